@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include <wx/string.h>
+
+// Where conversions are written: <folder of the executable>/Conversioni/<kind>.
+// Creates the folder (and its parents) when missing, without reporting whether
+// that worked: a folder that cannot be made surfaces when the output is opened.
+wxString OutputFolder(const wxString& kind);
+
+// The same rule below a given base folder (one ending in a separator).
+wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind);
+
+// <folder>/<source name without its last extension>.<label in lower case>
+wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
+                        const wxString& formatLabel);
+
+// How a conversion finds its destination folder for a kind ("Immagini",
+// "Audio"). The program passes OutputFolder; tests pass their own folders.
+using OutputFolderRule = std::function<wxString(const wxString& kind)>;

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under a virtual display: once in a
+# normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mapfile -t packages < <(cat scripts/build-packages.txt scripts/test-packages.txt)
+scripts/install-deps.sh "${packages[@]}"
+
+
+run_suite() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$dir" --output-on-failure
+}
+
+run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARBO_SANITIZE=ON
+run_suite build/test -DCMAKE_BUILD_TYPE=Debug
