@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include <FreeImage.h>
 #include <wx/arrstr.h>
 #include <wx/string.h>
+
+#include "image/FreeImageInclude.h"
 
 // The labels of the image dialog's list, in the order it shows them.
 wxArrayString ImageFormatLabels();

@@ -1,0 +1,15 @@
+#include "app/ConvertitoreQuarbo.h"
+
+#include "image/FreeImageInclude.h"
+
+#include "app/MainWindow.h"
+
+bool ConvertitoreQuarbo::OnInit()
+{
+    // The program reads no command line, so the base class's parsing is skipped.
+    FreeImage_Initialise(FALSE);
+    auto* window = new MainWindow();
+    window->Centre(wxBOTH);
+    window->Show(true);
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxChoice;
+
+// The dialog that converts one audio file.
+class AudioConverter : public wxDialog
+{
+public:
+    explicit AudioConverter(wxWindow* parent);
+
+private:
+    void OnSelectFile(wxCommandEvent& event);
+
+    wxChoice* m_formatChoice;
+    wxString m_selectedPath;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "image/FreeImageInclude.h"
+
+// Owns one FreeImage bitmap. A bitmap replaced by its converted copy is simply
+// reassigned, which releases the old one once the new one exists.
+struct FreeImageUnload
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+
+using FreeImageBitmap = std::unique_ptr<FIBITMAP, FreeImageUnload>;

@@ -1,0 +1,113 @@
+#include "image/ImageConverter.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/font.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include "common/FileDialogWildcard.h"
+#include "image/ImageFormats.h"
+#include "image/ImageSize.h"
+
+namespace
+{
+const wxSize kFieldSize(150, 25);
+const wxSize kButtonSize(120, 50);
+
+wxTextCtrl* CreateSizeField(wxWindow* parent)
+{
+    return new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), kFieldSize, 0,
+                          wxTextValidator(wxFILTER_NUMERIC), "text");
+}
+
+wxStaticText* CreateLabel(wxWindow* parent, const wxString& text)
+{
+    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+}
+
+wxButton* CreateButton(wxWindow* parent, const wxString& label)
+{
+    return new wxButton(parent, wxID_ANY, label, wxPoint(0, 0), kButtonSize, 0, wxDefaultValidator, "button");
+}
+} // namespace
+
+ImageConverter::ImageConverter(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Conversione e scalatura immagini", wxDefaultPosition, wxSize(800, 700),
+               wxDEFAULT_DIALOG_STYLE, "dialog")
+{
+    // Creation order is the keyboard order: fields, "Seleziona file", "Converti", list.
+    m_widthCtrl = CreateSizeField(this);
+    m_heightCtrl = CreateSizeField(this);
+    auto* heading = CreateLabel(this, "Converti o scala immagine");
+    auto* formatLabel = CreateLabel(this, "Converti in:");
+    auto* selectButton = CreateButton(this, "Seleziona file");
+    auto* widthLabel = CreateLabel(this, "Larghezza:");
+    auto* heightLabel = CreateLabel(this, "Altezza:");
+    auto* convertButton = CreateButton(this, "Converti");
+    m_formatChoice = new wxChoice(this, wxID_ANY, wxPoint(0, 0), wxSize(150, 30), ImageFormatLabels(), 0,
+                                  wxDefaultValidator, "choice");
+    m_formatChoice->SetSelection(0);
+
+    heading->SetFont(wxFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    const wxFont labelFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    formatLabel->SetFont(labelFont);
+    heightLabel->SetFont(labelFont);
+    widthLabel->SetFont(labelFont);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    SetSizer(sizer);
+    sizer->Add(heading, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    sizer->Add(selectButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 25);
+    sizer->Add(formatLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
+    sizer->Add(m_formatChoice, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
+    sizer->Add(widthLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
+    sizer->Add(m_widthCtrl, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
+    sizer->Add(heightLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
+    sizer->Add(m_heightCtrl, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
+    sizer->Add(convertButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
+
+    selectButton->SetFocus();
+
+    selectButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFile, this);
+    m_formatChoice->Bind(wxEVT_CHOICE, &ImageConverter::OnFormatChanged, this);
+}
+
+void ImageConverter::OnSelectFile(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Seleziona Immagine", wxEmptyString, wxEmptyString,
+                        AnyCaseWildcard("Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)"
+                                        "|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_selectedPath = dialog.GetPath();
+    m_fileSelected = true;
+    UpdateSizeFields();
+}
+
+void ImageConverter::OnFormatChanged(wxCommandEvent&)
+{
+    UpdateSizeFields();
+}
+
+void ImageConverter::UpdateSizeFields()
+{
+    if (!m_fileSelected || m_selectedPath.empty())
+        return;
+    const std::optional<PixelSize> size = ImageSizeByExtension(m_selectedPath);
+    if (!size)
+        return;
+
+    if (m_formatChoice->GetStringSelection() == "ICO" && ExceedsIconArea(size->width, size->height))
+    {
+        m_widthCtrl->SetValue("256");
+        m_heightCtrl->SetValue("256");
+        return;
+    }
+    m_widthCtrl->SetValue(wxString::Format("%u", size->width));
+    m_heightCtrl->SetValue(wxString::Format("%u", size->height));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        const wxString base = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + "/quarbo");
+        wxRemoveFile(base);
+        wxFileName::Mkdir(base, 0777, wxPATH_MKDIR_FULL);
+        m_path = base;
+    }
+    ~TempFolder() { wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const wxString& Path() const { return m_path; }
+    // A path inside the folder; name may contain subfolders.
+    wxString operator/(const wxString& name) const { return m_path + "/" + name; }
+
+private:
+    wxString m_path;
+};

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+#include "TempFolder.h"
+#include "common/NativePath.h"
+#include "common/OutputPaths.h"
+
+namespace
+{
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+wxString FolderOfExecutable()
+{
+    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+}
+} // namespace
+
+TEST(OutputFilePath, ReplacesOnlyTheLastExtensionWithTheLowerCasedLabel)
+{
+    struct Case
+    {
+        const char* source;
+        const char* label;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/foto/vacanze.2024.PNG", "JPG", "/out/vacanze.2024.jpg"},
+        {"/scan/scansione", "TIFF", "/out/scansione.tiff"},
+        {"/home/.sfondo", "BMP", "/out/.sfondo.bmp"},
+        {"/musica/a.b.wav", "MP3", "/out/a.b.mp3"},
+        {"/musica/città del sole.ogg", "WAV", "/out/città del sole.wav"},
+        {"/dir.with.dots/track", "OGG", "/out/track.ogg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputFilePath("/out", U8(c.source), c.label), U8(c.expected)) << c.source;
+}
+
+TEST(OutputFolder, LiesNextToTheExecutableWhateverTheWorkingDirectory)
+{
+    TempFolder elsewhere;
+    const wxString previous = wxGetCwd();
+    wxSetWorkingDirectory(elsewhere.Path());
+
+    const wxString expected = FolderOfExecutable() + "/Conversioni/Immagini";
+    wxFileName::Rmdir(FolderOfExecutable() + "/Conversioni", wxPATH_RMDIR_RECURSIVE);
+    EXPECT_EQ(OutputFolder("Immagini"), expected);
+    EXPECT_TRUE(wxFileName::DirExists(expected));
+    EXPECT_FALSE(wxFileName::DirExists(elsewhere / "Conversioni"));
+
+    wxSetWorkingDirectory(previous);
+    wxFileName::Rmdir(FolderOfExecutable() + "/Conversioni", wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(OutputFolderIn, CreatesEveryMissingLevelAndKeepsWhatExists)
+{
+    TempFolder base;
+    const wxString images = OutputFolderIn(base.Path() + "/", "Immagini");
+    EXPECT_EQ(images, base / "Conversioni/Immagini");
+    EXPECT_TRUE(wxFileName::DirExists(images));
+
+    wxFFile(images + "/kept.png", "w").Write("x");
+    EXPECT_EQ(OutputFolderIn(base.Path() + "/", "Immagini"), images);
+    EXPECT_TRUE(wxFileName::FileExists(images + "/kept.png"));
+
+    EXPECT_TRUE(wxFileName::DirExists(OutputFolderIn(base.Path() + "/", "Audio")));
+}
+
+TEST(OutputFolderIn, HandlesAccentedNamesAndSpaces)
+{
+    TempFolder base;
+    const wxString parent = base / U8("Programmi è più/");
+    const wxString folder = OutputFolderIn(parent, "Audio");
+    EXPECT_EQ(folder, parent + "Conversioni/Audio");
+    EXPECT_TRUE(wxFileName::DirExists(folder));
+}
+
+TEST(OutputFolderIn, ReturnsThePathEvenWhenTheFolderCannotBeMade)
+{
+    TempFolder base;
+    // A plain file where the root folder should go blocks its creation.
+    wxFFile(base / "Conversioni", "w").Write("not a folder");
+    const wxString folder = OutputFolderIn(base.Path() + "/", "Immagini");
+    EXPECT_EQ(folder, base / "Conversioni/Immagini");
+    EXPECT_FALSE(wxFileName::DirExists(folder));
+}
+
+TEST(IsSameFile, ComparesIdentityNotSpelling)
+{
+    TempFolder folder;
+    const wxString file = folder / U8("brano è.wav");
+    wxFFile(file, "w").Write("data");
+    wxFFile(folder / "other.wav", "w").Write("data");
+    ASSERT_TRUE(wxFileName::Mkdir(folder / "sub"));
+
+    EXPECT_TRUE(IsSameFile(file, folder / U8("sub/../brano è.wav")));
+    EXPECT_FALSE(IsSameFile(file, folder / "other.wav"));
+    EXPECT_FALSE(IsSameFile(file, folder / "missing.wav"));
+
+    ASSERT_EQ(symlink(FileSystemPath(file).c_str(), FileSystemPath(folder / "link.wav").c_str()), 0);
+    EXPECT_TRUE(IsSameFile(folder / "link.wav", file));
+}

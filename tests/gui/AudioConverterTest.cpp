@@ -1,0 +1,93 @@
+#include "gui/GuiTesting.h"
+
+#include <gtk/gtk.h>
+
+#include <wx/choice.h>
+#include <wx/stattext.h>
+
+#include "audio/AudioConverter.h"
+
+namespace
+{
+struct AudioDialog
+{
+    AudioDialog() : dialog(wxTheApp->GetTopWindow()) {}
+
+    wxWindow* Child(size_t index) { return dialog.GetChildren()[index]; }
+    wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(2)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(3)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
+
+    AudioConverter dialog;
+};
+} // namespace
+
+TEST(AudioConverter, BuildsItsControlsInTabOrder)
+{
+    AudioDialog d;
+    EXPECT_EQ(d.dialog.GetTitle(), "Conversione audio");
+    EXPECT_EQ(d.dialog.GetSize(), wxSize(800, 700));
+    EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    ASSERT_EQ(d.dialog.GetChildren().size(), 5u);
+    EXPECT_EQ(d.Child(0)->GetLabel(), "Conversione audio");
+    EXPECT_EQ(d.Child(1)->GetLabel(), "Converti in:");
+    ASSERT_TRUE(d.SelectButton() && d.ConvertButton() && d.Formats());
+    EXPECT_EQ(d.SelectButton()->GetLabel(), "Seleziona file");
+    EXPECT_EQ(d.ConvertButton()->GetLabel(), "Converti");
+    EXPECT_EQ(d.SelectButton()->GetSize(), wxSize(120, 50));
+    EXPECT_EQ(d.ConvertButton()->GetSize(), wxSize(120, 50));
+    EXPECT_EQ(d.Formats()->GetSize(), wxSize(150, 30));
+    EXPECT_EQ(wxJoin(d.Formats()->GetStrings(), ','), "MP3,WAV,OGG");
+    EXPECT_EQ(d.Formats()->GetStringSelection(), "MP3");
+    EXPECT_EQ(d.Child(0)->GetFont().GetPointSize(), 20);
+    EXPECT_EQ(d.Child(1)->GetFont().GetPointSize(), 12);
+    EXPECT_EQ(d.Formats()->GetFont(), *wxNORMAL_FONT);
+}
+
+TEST(AudioConverter, StacksTheColumnTopDownWithFocusOnSelect)
+{
+    AudioDialog d;
+    d.dialog.Show();
+    wxTheApp->Yield(true);
+    // title, select, "Converti in:", list, convert
+    const size_t visual[] = {0, 2, 1, 4, 3};
+    const int gaps[] = {5, 25, 30, 5, 30};
+    int bottom = 0;
+    for (size_t i = 0; i < std::size(visual); ++i)
+    {
+        wxWindow* item = d.Child(visual[i]);
+        const wxRect r = item->GetRect();
+        EXPECT_EQ(r.y, bottom + gaps[i]) << "item " << i;
+        EXPECT_NEAR(r.x + r.width / 2, d.dialog.GetClientSize().x / 2, 1) << "item " << i;
+        if (dynamic_cast<wxStaticText*>(item))
+        {
+            EXPECT_GE(r.width, item->GetTextExtent(item->GetLabel()).x) << item->GetLabel();
+        }
+        bottom = r.GetBottom() + 1 + (i == 0 ? 5 : 0);
+    }
+    EXPECT_EQ(wxWindow::FindFocus(), d.SelectButton());
+}
+
+TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
+{
+    AudioDialog d;
+    const auto inspect = [](wxFileDialog* dialog) {
+        EXPECT_EQ(dialog->GetMessage(), "Seleziona Audio");
+        EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
+                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
+        ASSERT_NE(filter, nullptr);
+        EXPECT_STREQ(gtk_file_filter_get_name(filter), "Audio (*.mp3;*.wav;*.ogg)");
+        const auto accepts = [filter](const char* name) {
+            GtkFileFilterInfo info{};
+            info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+            info.display_name = name;
+            return gtk_file_filter_filter(filter, &info) != FALSE;
+        };
+        for (const char* name : {"BRANO.MP3", "a.wav", "Voce.Ogg"})
+            EXPECT_TRUE(accepts(name)) << name;
+        for (const char* name : {"a.flac", "foto.png"})
+            EXPECT_FALSE(accepts(name)) << name;
+    };
+    wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));
+}

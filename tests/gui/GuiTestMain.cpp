@@ -1,0 +1,35 @@
+// Runs the GUI tests inside the real application: its OnInit starts FreeImage
+// and shows the main window, then the tests drive the windows directly.
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "app/ConvertitoreQuarbo.h"
+
+wxIMPLEMENT_APP_NO_MAIN(ConvertitoreQuarbo);
+
+namespace
+{
+// A failed toolkit assertion is a failed test, not a dialog nobody answers.
+void FailOnAssert(const wxString& file, int line, const wxString& func,
+                  const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wx assertion " << cond.utf8_string() << " in " << func.utf8_string() << ": "
+        << msg.utf8_string();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxSetAssertHandler(FailOnAssert);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 2;
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

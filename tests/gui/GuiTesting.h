@@ -1,0 +1,137 @@
+#pragma once
+
+// Answers the modal dialogs a test expects and fails the test on any other:
+// wxTEST_DIALOG with a hook that reports through GoogleTest.
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <wx/modalhook.h>
+#include <wx/string.h>
+
+class GTestModalHook;
+#define wxTEST_DIALOG_HOOK_CLASS GTestModalHook
+#include <wx/testing.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+class GTestModalHook : public wxTestingModalHook
+{
+public:
+    using wxTestingModalHook::wxTestingModalHook;
+
+protected:
+    void ReportFailure(const wxString& message) override
+    {
+        ADD_FAILURE() << message.utf8_string();
+    }
+};
+
+// A message box with exactly this caption, text and style (the style as the
+// box reports it, OK button included), answered with OK.
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox>
+{
+public:
+    ExpectMessageBox(const wxString& caption, const wxString& text, long style)
+        : m_caption(caption), m_text(text), m_style(style)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        EXPECT_EQ(box->GetTitle().utf8_string(), m_caption.utf8_string());
+        EXPECT_EQ(box->GetMessage().utf8_string(), m_text.utf8_string());
+        EXPECT_EQ(box->GetMessageDialogStyle() & ~wxCENTRE, m_style);
+        return wxID_OK;
+    }
+
+    wxString GetDefaultDescription() const override { return "message box \"" + m_text + "\""; }
+
+private:
+    wxString m_caption;
+    wxString m_text;
+    long m_style;
+};
+
+// Picks a file in the file dialog. GTK's chooser takes the new path only once
+// it has loaded the folder, asynchronously, so let the event loop turn until
+// the dialog reports it.
+class PickFile : public wxExpectModalBase<wxFileDialog, PickFile>
+{
+public:
+    explicit PickFile(const wxString& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        dialog->SetPath(m_path);
+        for (int turn = 0; turn < 1000 && dialog->GetPath() != m_path; ++turn)
+        {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        EXPECT_EQ(dialog->GetPath().utf8_string(), m_path.utf8_string());
+        return wxID_OK;
+    }
+
+    wxString GetDefaultDescription() const override { return "file dialog picking " + m_path; }
+
+private:
+    wxString m_path;
+};
+
+// Any dialog of type T, closed with Cancel after an optional look at it.
+template <class T>
+class CancelDialog : public wxExpectModalBase<T, CancelDialog<T>>
+{
+public:
+    using Inspect = std::function<void(T*)>;
+    explicit CancelDialog(Inspect inspect = {}) : m_inspect(std::move(inspect)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override
+    {
+        if (m_inspect)
+            m_inspect(dialog);
+        return wxID_CANCEL;
+    }
+
+    wxString GetDefaultDescription() const override { return "a dialog to cancel"; }
+
+private:
+    Inspect m_inspect;
+};
+
+// The style bits that make a top-level window's frame; toolkits add others
+// (such as wxTAB_TRAVERSAL) of their own.
+constexpr long kFrameStyleBits =
+    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP;
+
+// Presses a button as a click does: the event starts at the button itself.
+inline void Click(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+// The child of parent (searched depth-first) that is a T with this label.
+template <class T>
+T* FindByLabel(wxWindow* parent, const wxString& label)
+{
+    for (wxWindow* child : parent->GetChildren())
+    {
+        if (auto* match = dynamic_cast<T*>(child); match && match->GetLabel() == label)
+            return match;
+        if (T* found = FindByLabel<T>(child, label))
+            return found;
+    }
+    return nullptr;
+}

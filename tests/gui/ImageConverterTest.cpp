@@ -1,0 +1,248 @@
+#include "gui/GuiTesting.h"
+
+#include <gtk/gtk.h>
+
+#include "image/FreeImageInclude.h"
+#include <wx/choice.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include "TempFolder.h"
+#include "common/NativePath.h"
+#include "image/ImageConverter.h"
+
+namespace
+{
+// The controls of the dialog in creation order, which is its Tab order.
+struct ImageDialog
+{
+    ImageDialog() : dialog(wxTheApp->GetTopWindow()) {}
+
+    wxWindow* Child(size_t index) { return dialog.GetChildren()[index]; }
+    wxTextCtrl* Width() { return dynamic_cast<wxTextCtrl*>(Child(0)); }
+    wxTextCtrl* Height() { return dynamic_cast<wxTextCtrl*>(Child(1)); }
+    wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(4)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(7)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(8)); }
+
+    void Pick(const wxString& path) { wxTEST_DIALOG(Click(SelectButton()), PickFile(path)); }
+
+    void Choose(const wxString& label)
+    {
+        Formats()->SetStringSelection(label);
+        wxCommandEvent event(wxEVT_CHOICE, Formats()->GetId());
+        event.SetEventObject(Formats());
+        event.SetInt(Formats()->GetSelection());
+        Formats()->ProcessWindowEvent(event);
+    }
+
+    std::pair<wxString, wxString> Fields() { return {Width()->GetValue(), Height()->GetValue()}; }
+
+    ImageConverter dialog;
+};
+
+wxString WriteImage(const TempFolder& folder, const wxString& name, int width, int height)
+{
+    const wxString path = folder / name;
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+    FreeImage_Save(FIF_PNG, bitmap, FileSystemPath(path).c_str(), 0);
+    FreeImage_Unload(bitmap);
+    return path;
+}
+
+using Fields = std::pair<wxString, wxString>;
+} // namespace
+
+TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
+{
+    ImageDialog d;
+    EXPECT_EQ(d.dialog.GetTitle(), "Conversione e scalatura immagini");
+    EXPECT_EQ(d.dialog.GetName(), "dialog");
+    EXPECT_EQ(d.dialog.GetSize(), wxSize(800, 700));
+    EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+
+    struct Expected
+    {
+        const char* label;
+        const char* name;
+        wxSize size;
+    };
+    const Expected expected[] = {
+        {"", "text", wxSize(150, 25)},
+        {"", "text", wxSize(150, 25)},
+        {"Converti o scala immagine", "staticText", wxDefaultSize},
+        {"Converti in:", "staticText", wxDefaultSize},
+        {"Seleziona file", "button", wxSize(120, 50)},
+        {"Larghezza:", "staticText", wxDefaultSize},
+        {"Altezza:", "staticText", wxDefaultSize},
+        {"Converti", "button", wxSize(120, 50)},
+        {"", "choice", wxSize(150, 30)},
+    };
+    ASSERT_EQ(d.dialog.GetChildren().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        wxWindow* child = d.Child(i);
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(child->GetName(), expected[i].name);
+        if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child))
+        {
+            EXPECT_EQ(child->GetLabel(), expected[i].label);
+        }
+        if (expected[i].size != wxDefaultSize)
+        {
+            EXPECT_EQ(child->GetSize(), expected[i].size);
+        }
+    }
+    EXPECT_EQ(d.Child(2)->GetFont().GetPointSize(), 20);
+    for (size_t label : {3, 5, 6})
+        EXPECT_EQ(d.Child(label)->GetFont().GetPointSize(), 12);
+    EXPECT_EQ(d.SelectButton()->GetFont(), *wxNORMAL_FONT);
+}
+
+TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
+{
+    ImageDialog d;
+    d.dialog.Show();
+    // heading, select, "Converti in:", list, width label, width, height label, height, convert
+    const size_t visual[] = {2, 4, 3, 8, 5, 0, 6, 1, 7};
+    const int gaps[] = {5, 25, 30, 5, 30, 5, 30, 5, 30};
+    int bottom = 0;
+    for (size_t i = 0; i < std::size(visual); ++i)
+    {
+        const wxRect r = d.Child(visual[i])->GetRect();
+        EXPECT_EQ(r.y, bottom + gaps[i]) << "item " << i;
+        EXPECT_NEAR(r.x + r.width / 2, d.dialog.GetClientSize().x / 2, 1) << "item " << i;
+        bottom = r.GetBottom() + 1 + (i == 0 ? 5 : 0);
+    }
+}
+
+TEST(ImageConverter, StartsEmptyWithPngSelectedAndFocusOnSelect)
+{
+    ImageDialog d;
+    d.dialog.Show();
+    wxTheApp->Yield(true);
+    EXPECT_EQ(d.Fields(), Fields("", ""));
+    EXPECT_EQ(d.Formats()->GetStringSelection(), "PNG");
+    wxArrayString labels = d.Formats()->GetStrings();
+    EXPECT_EQ(wxJoin(labels, ','), "PNG,JPG,JPEG,WEBP,ICO,BMP,XPM,TIF,TIFF,TGA");
+    EXPECT_EQ(wxWindow::FindFocus(), d.SelectButton());
+
+    d.Choose("ICO"); // no file yet: nothing to fill in
+    EXPECT_EQ(d.Fields(), Fields("", ""));
+}
+
+TEST(ImageConverter, ShowsEveryTextWhole)
+{
+    ImageDialog d;
+    d.dialog.Show();
+    wxTheApp->Yield(true);
+    for (size_t label : {2, 3, 5, 6})
+    {
+        wxWindow* text = d.Child(label);
+        EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << text->GetLabel();
+        EXPECT_GE(text->GetSize().y, text->GetTextExtent(text->GetLabel()).y) << text->GetLabel();
+    }
+}
+
+TEST(ImageConverter, FillsTheSizeFieldsFromThePickedImageWithTheIconCap)
+{
+    TempFolder folder;
+    struct Case
+    {
+        int width, height;
+        const char* label;
+        Fields expected;
+    };
+    const Case cases[] = {
+        {300, 200, "PNG", {"300", "200"}},  {300, 200, "ICO", {"300", "200"}},
+        {256, 256, "ICO", {"256", "256"}},  {257, 256, "ICO", {"256", "256"}},
+        {1000, 10, "ICO", {"1000", "10"}},  {1024, 512, "ICO", {"256", "256"}},
+        {1024, 512, "JPG", {"1024", "512"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(wxString::Format("%dx%d %s", c.width, c.height, c.label).utf8_string());
+        ImageDialog d;
+        d.Choose(c.label);
+        d.Pick(WriteImage(folder, wxString::Format("img%dx%d.png", c.width, c.height), c.width, c.height));
+        EXPECT_EQ(d.Fields(), c.expected);
+    }
+}
+
+TEST(ImageConverter, RefillsTheFieldsOnEveryChangeOfFormat)
+{
+    TempFolder folder;
+    ImageDialog d;
+    d.Choose("ICO");
+    d.Pick(WriteImage(folder, wxString::FromUTF8("più foto 1024.png"), 1024, 512));
+    EXPECT_EQ(d.Fields(), Fields("256", "256"));
+    d.Width()->ChangeValue("77");
+    d.Choose("PNG");
+    EXPECT_EQ(d.Fields(), Fields("1024", "512"));
+}
+
+TEST(ImageConverter, KeepsPathAndFieldsWhenAPickIsCancelledOrUnreadable)
+{
+    TempFolder folder;
+    ImageDialog d;
+    d.Pick(WriteImage(folder, "a.png", 300, 200));
+    wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>());
+    EXPECT_EQ(d.Fields(), Fields("300", "200"));
+
+    // The path is still the first image: a change of format reads it again.
+    d.Width()->ChangeValue("1");
+    d.Choose("JPG");
+    EXPECT_EQ(d.Fields(), Fields("300", "200"));
+
+    // A PNG behind an extension no format claims is not read by its name.
+    const wxString png = WriteImage(folder, "b.png", 40, 30);
+    wxRenameFile(png, folder / "b.qqq");
+    d.Pick(folder / "b.qqq");
+    EXPECT_EQ(d.Fields(), Fields("300", "200"));
+}
+
+TEST(ImageConverter, FieldsTakeOnlyNumericCharacters)
+{
+    ImageDialog d;
+    auto* validator = dynamic_cast<wxTextValidator*>(d.Width()->GetValidator());
+    ASSERT_NE(validator, nullptr);
+    for (const wxUniChar c : wxString("0123456789+-.,eE"))
+        EXPECT_TRUE(validator->IsValid(wxString(c)).empty()) << char(c);
+    for (const wxUniChar c : wxString("aZx /"))
+    {
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_uniChar = c;
+        key.m_keyCode = c;
+        key.SetEventObject(d.Width());
+        validator->OnChar(key);
+        EXPECT_FALSE(key.GetSkipped()) << "accepted " << char(c);
+    }
+    EXPECT_TRUE(validator->IsValid("1.5e3").empty());
+    EXPECT_FALSE(validator->IsValid("12px").empty());
+}
+
+TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
+{
+    ImageDialog d;
+    const auto inspect = [](wxFileDialog* dialog) {
+        EXPECT_EQ(dialog->GetMessage(), "Seleziona Immagine");
+        EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
+                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
+        ASSERT_NE(filter, nullptr);
+        EXPECT_STREQ(gtk_file_filter_get_name(filter),
+                     "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)");
+        const auto accepts = [filter](const char* name) {
+            GtkFileFilterInfo info{};
+            info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+            info.display_name = name;
+            return gtk_file_filter_filter(filter, &info) != FALSE;
+        };
+        for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm"})
+            EXPECT_TRUE(accepts(name)) << name;
+        for (const char* name : {"note.txt", "brano.mp3", "jpg"})
+            EXPECT_FALSE(accepts(name)) << name;
+    };
+    wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));
+}
