@@ -1,14 +1,18 @@
 #include "audio/AudioConverter.h"
 
 #include <wx/arrstr.h>
+#include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/font.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "audio/AudioConversion.h"
 #include "common/FileDialogWildcard.h"
+#include "common/OutputPaths.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Conversione audio", wxDefaultPosition, wxSize(800, 700))
@@ -39,6 +43,7 @@ AudioConverter::AudioConverter(wxWindow* parent)
     selectButton->SetFocus();
 
     selectButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFile, this);
+    convertButton->Bind(wxEVT_BUTTON, &AudioConverter::OnConvert, this);
 }
 
 void AudioConverter::OnSelectFile(wxCommandEvent&)
@@ -48,4 +53,14 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
         m_selectedPath = dialog.GetPath();
+}
+
+void AudioConverter::OnConvert(wxCommandEvent&)
+{
+    const AudioRequest request{m_selectedPath, m_formatChoice->GetStringSelection()};
+    const Outcome outcome = [&] {
+        wxBusyCursor busy;
+        return ConvertAudio(request, OutputFolder);
+    }();
+    wxMessageBox(outcome.text, outcome.caption, wxOK | outcome.icon, this);
 }

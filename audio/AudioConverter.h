@@ -12,6 +12,7 @@ public:
 
 private:
     void OnSelectFile(wxCommandEvent& event);
+    void OnConvert(wxCommandEvent& event);
 
     wxChoice* m_formatChoice;
     wxString m_selectedPath;

@@ -1,11 +1,17 @@
 #include "gui/GuiTesting.h"
 
+#include <vector>
+
 #include <gtk/gtk.h>
+#include <sndfile.h>
 
 #include <wx/choice.h>
+#include <wx/ffile.h>
 #include <wx/stattext.h>
 
+#include "TempFolder.h"
 #include "audio/AudioConverter.h"
+#include "common/NativePath.h"
 
 namespace
 {
@@ -90,4 +96,92 @@ TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
             EXPECT_FALSE(accepts(name)) << name;
     };
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));
+}
+
+namespace
+{
+struct AudioOutputFolder
+{
+    AudioOutputFolder() { Clear(); }
+    ~AudioOutputFolder() { Clear(); }
+    static void Clear() { wxFileName::Rmdir(Path(), wxPATH_RMDIR_RECURSIVE); }
+    static wxString Path() { return FolderOfExecutable() + "/Conversioni/Audio"; }
+};
+
+wxString WriteTone(const TempFolder& folder, const wxString& name, int channels)
+{
+    const wxString path = folder / name;
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(FileSystemPath(path).c_str(), SFM_WRITE, &info);
+    std::vector<float> samples(800 * channels, 0.25f);
+    sf_writef_float(file, samples.data(), 800);
+    sf_close(file);
+    return path;
+}
+
+void Pick(AudioDialog& d, const wxString& path)
+{
+    wxTEST_DIALOG(Click(d.SelectButton()), PickFile(path));
+}
+} // namespace
+
+TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
+{
+    TempFolder folder;
+    AudioOutputFolder output;
+    const wxString stereo = WriteTone(folder, wxString::FromUTF8("canzone d'estate è.wav"), 2);
+    const wxString surround = WriteTone(folder, "surround.wav", 6);
+    wxFFile(folder / "testo.wav", "w").Write("just text");
+
+    struct Case
+    {
+        wxString source;
+        const char* label;
+        const char* caption;
+        wxString text;
+        long icon;
+    };
+    const Case cases[] = {
+        {"", "MP3", "Errore", "Seleziona prima un file audio da convertire.", wxICON_ERROR},
+        {stereo, "OGG", "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
+         wxICON_INFORMATION},
+        {surround, "MP3", "Errore Canali",
+         "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 6.", wxICON_ERROR},
+        {folder / "testo.wav", "WAV", "Errore", "Impossibile aprire il file di origine.", wxICON_ERROR},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text.utf8_string());
+        AudioDialog d;
+        if (!c.source.empty())
+            Pick(d, c.source);
+        d.Formats()->SetStringSelection(c.label);
+        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, wxOK | c.icon));
+    }
+
+    SF_INFO info{};
+    SNDFILE* converted =
+        sf_open(FileSystemPath(AudioOutputFolder::Path() + "/" + wxString::FromUTF8("canzone d'estate è.ogg")).c_str(),
+                SFM_READ, &info);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    EXPECT_EQ(info.channels, 2);
+    sf_close(converted);
+}
+
+TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
+{
+    TempFolder folder;
+    AudioOutputFolder output;
+    AudioDialog d;
+    Pick(d, WriteTone(folder, "primo.wav", 1));
+    wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>());
+    d.Formats()->SetStringSelection("WAV");
+    wxTEST_DIALOG(Click(d.ConvertButton()),
+                  ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
+                                   wxOK | wxICON_INFORMATION));
+    EXPECT_TRUE(wxFileName::FileExists(AudioOutputFolder::Path() + "/primo.wav"));
 }

@@ -17,7 +17,9 @@ class GTestModalHook;
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -33,8 +35,10 @@ protected:
     }
 };
 
-// A message box with exactly this caption, text and style (the style as the
-// box reports it, OK button included), answered with OK.
+// A message box with exactly this caption, text and style, answered with OK.
+// The style is the one the box reports: a box asked for an icon alone adds its
+// OK button itself. (Its parent is not checked: the toolkit replaces a missing
+// or hidden parent by the application's top window.)
 class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox>
 {
 public:
@@ -134,4 +138,10 @@ T* FindByLabel(wxWindow* parent, const wxString& label)
             return found;
     }
     return nullptr;
+}
+
+// Where the program writes its results while these tests run.
+inline wxString FolderOfExecutable()
+{
+    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 }

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Times the audio conversion against ffmpeg at matched settings, in one run on
+# one machine, and measures the conversion's peak memory for a 10-minute and a
+# 60-minute source. Prints medians, the ratio conversion/ffmpeg (below 1 means
+# faster than ffmpeg) and the peak resident set sizes.
+#
+#   scripts/bench-audio.sh            # 5 timed runs per command
+#   RUNS=9 scripts/bench-audio.sh
+#
+# Matched settings: libsndfile's default MP3 encoder is LAME VBR quality 4
+# (ffmpeg -q:a 4), its Vorbis encoder quality 0.4 (ffmpeg -q:a 4), and its
+# WAV target 16-bit PCM (pcm_s16le).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+RUNS=${RUNS:-5}
+BUILD_DIR=${QUARBO_BUILD_DIR:-build/bench-audio}
+
+scripts/install-deps.sh sox ffmpeg hyperfine time jq bc
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" --target bench_audio_convert -j2 >/dev/null
+driver=$(realpath "$BUILD_DIR/tests/bench_audio_convert")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench-audio.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/out" "$work/ffmpeg"
+
+# Music-like source: a four-second phrase of plucked two-note chords with a
+# slow tremolo over a bed of quiet pink noise, repeated to the length asked.
+make_music() { # <minutes> <output.wav>
+    local phrase="$work/phrase.wav" notes=()
+    if [ ! -f "$phrase" ]; then
+        local i=0
+        for step in 0 4 7 12 9 5 2 7 0 3 7 10 8 5 3 -2; do
+            notes+=("$work/note$i.wav")
+            sox -n -r 44100 -b 16 -c 2 "$work/note$i.wav" \
+                synth 0.25 pluck "%$step" pluck "%$((step + 7))" vol 0.7
+            i=$((i + 1))
+        done
+        sox "${notes[@]}" "$phrase"
+        rm -f "${notes[@]}"
+    fi
+    local seconds=$(($1 * 60))
+    sox "$phrase" "$work/loop.wav" repeat $((seconds / 4 - 1)) tremolo 0.5 30
+    sox -n -r 44100 -b 16 -c 2 "$work/noise.wav" synth "$seconds" pinknoise vol 0.03
+    sox -m "$work/loop.wav" "$work/noise.wav" -b 16 "$2"
+    rm -f "$work/loop.wav" "$work/noise.wav"
+}
+
+echo "Making the sources (sox)..."
+make_music 10 "$work/music10.wav"
+sox "$work/music10.wav" -C 4 "$work/music10.ogg"
+
+# label | source | ffmpeg codec settings | output extension
+conversions=(
+    "WAV->MP3|music10.wav|MP3|-c:a libmp3lame -q:a 4|mp3"
+    "WAV->OGG|music10.wav|OGG|-c:a libvorbis -q:a 4|ogg"
+    "WAV->WAV|music10.wav|WAV|-c:a pcm_s16le|wav"
+    "OGG->WAV|music10.ogg|WAV|-c:a pcm_s16le|wav"
+)
+
+median() { # <hyperfine json> <index>
+    jq -r ".results[$2].median" "$1"
+}
+
+echo
+echo "Timing, 10-minute 44.1 kHz stereo source, $RUNS runs each (medians in seconds)"
+printf '%-10s %12s %12s %8s\n' conversion quarbo ffmpeg ratio
+for row in "${conversions[@]}"; do
+    IFS='|' read -r name source label codec extension <<<"$row"
+    json="$work/timing.json"
+    # hyperfine's advice on outliers would break up the table: keep its
+    # messages aside and show them only when a command failed.
+    if ! hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$json" \
+        "$driver $work/$source $label $work/out" \
+        "ffmpeg -nostdin -v error -y -i $work/$source $codec $work/ffmpeg/out.$extension" \
+        >/dev/null 2>"$work/hyperfine.log"; then
+        cat "$work/hyperfine.log" >&2
+        exit 1
+    fi
+    ours=$(median "$json" 0)
+    theirs=$(median "$json" 1)
+    printf '%-10s %12.3f %12.3f %8.2f\n' "$name" "$ours" "$theirs" \
+        "$(echo "$ours / $theirs" | bc -l)"
+done
+
+peak_kib() { # <command...>: maximum resident set size in KiB
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+
+echo
+echo "Making the 60-minute source..."
+sox "$work/music10.wav" "$work/music60.wav" repeat 5
+sox "$work/music60.wav" -C 4 "$work/music60.ogg"
+
+echo
+echo "Peak memory of the conversion (maximum resident set size, KiB)"
+printf '%-10s %12s %12s %12s\n' conversion "10 min" "60 min" "difference"
+for row in "${conversions[@]}"; do
+    IFS='|' read -r name source label _ _ <<<"$row"
+    short=$(peak_kib "$driver" "$work/$source" "$label" "$work/out")
+    long=$(peak_kib "$driver" "$work/${source/10/60}" "$label" "$work/out")
+    printf '%-10s %12s %12s %12s\n' "$name" "$short" "$long" "$((long - short))"
+done

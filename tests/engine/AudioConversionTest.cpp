@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <wx/defs.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "AudioFixtures.h"
+#include "TempFolder.h"
+#include "audio/AudioConversion.h"
+#include "common/OutputPaths.h"
+
+void PrintTo(const Outcome& outcome, std::ostream* out)
+{
+    *out << "{" << outcome.caption.utf8_str() << " | " << outcome.text.utf8_str() << " | " << outcome.icon << "}";
+}
+
+namespace
+{
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kWav24 = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+// Not a multiple of the 1024-frame block, so the last block is a short one.
+constexpr sf_count_t kFrames = 5000;
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+Outcome Error(const char* text)
+{
+    return {"Errore", U8(text), wxICON_ERROR};
+}
+
+const Outcome kConverted{"Completato",
+                         "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
+                         wxICON_INFORMATION};
+
+bool Exists(const wxString& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(path), error));
+}
+
+// A temporary folder whose Conversioni/Audio is the output folder, and a
+// rule that notes every time the conversion asks for it.
+class AudioConversion : public ::testing::Test
+{
+protected:
+    Outcome Convert(const wxString& source, const wxString& label)
+    {
+        return ConvertAudio({source, label}, [this](const wxString& kind) {
+            kinds.push_back(kind);
+            return OutputFolderIn(tmp.Path() + "/", kind);
+        });
+    }
+    wxString OutputFolderPath() const { return tmp / "Conversioni/Audio"; }
+    wxString Output(const wxString& fileName) const { return OutputFolderPath() + "/" + fileName; }
+    void MakeOutputFolder() const { wxFileName::Mkdir(OutputFolderPath(), 0777, wxPATH_MKDIR_FULL); }
+
+    wxString MakeSound(const wxString& name, const SoundSpec& spec)
+    {
+        const wxString path = tmp / name;
+        EXPECT_TRUE(WriteSound(path, spec)) << name;
+        return path;
+    }
+
+    TempFolder tmp;
+    std::vector<wxString> kinds;
+};
+
+TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
+{
+    struct Source
+    {
+        const char* name;
+        SoundSpec spec;
+    };
+    const Source sources[] = {
+        {"mono16.wav", {kWav16, 1, 22050, kFrames}},
+        {"stereo16.wav", {kWav16, 2, 44100, kFrames}},
+        {"pcm24.wav", {kWav24, 2, 48000, kFrames}},
+        {"float.wav", {kWavFloat, 1, 32000, kFrames}},
+        {"six.wav", {kWav16, 6, 48000, kFrames}},
+        {"mono.ogg", {kOgg, 1, 44100, kFrames}},
+        {"stereo.mp3", {kMp3, 2, 44100, kFrames}},
+    };
+    struct Target
+    {
+        const char* label;
+        const char* extension;
+        int format;
+    };
+    const Target targets[] = {
+        {"WAV", "wav", kWav16},
+        {"OGG", "ogg", kOgg},
+        {"MP3", "mp3", kMp3},
+    };
+    for (const Source& source : sources)
+    {
+        const wxString path = MakeSound(source.name, source.spec);
+        const sf_count_t sourceFrames = SoundInfo(path).frames;
+        for (const Target& target : targets)
+        {
+            if (source.spec.channels > 2 && target.format == kMp3)
+                continue; // refused, see below
+            SCOPED_TRACE(std::string(source.name) + " -> " + target.label);
+            const wxString output = Output(wxFileName(path).GetName() + "." + target.extension);
+
+            EXPECT_EQ(Convert(path, target.label), kConverted);
+            const SF_INFO info = SoundInfo(output);
+            EXPECT_EQ(info.format, target.format);
+            EXPECT_EQ(info.channels, source.spec.channels);
+            EXPECT_EQ(info.samplerate, source.spec.sampleRate);
+            // All three codecs give back the source's exact length (the MP3
+            // encoder writes a gapless header).
+            EXPECT_EQ(info.frames, sourceFrames);
+        }
+    }
+}
+
+TEST_F(AudioConversion, WavToWavKeepsEverySampleOnItsChannel)
+{
+    const SoundSpec specs[] = {
+        {kWav16, 2, 44100, kFrames},
+        {kWav24, 3, 48000, kFrames},
+        {kWavFloat, 6, 44100, kFrames},
+    };
+    for (const SoundSpec& spec : specs)
+    {
+        SCOPED_TRACE(spec.channels);
+        const wxString path = MakeSound("lossless.wav", spec);
+        ASSERT_EQ(Convert(path, "WAV"), kConverted);
+        const std::vector<float> expected = ReadSamples(path);
+        const std::vector<float> actual = ReadSamples(Output("lossless.wav"));
+        ASSERT_EQ(actual.size(), expected.size());
+        // Rewriting as 16-bit PCM moves a sample by at most a step or so.
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_NEAR(actual[i], expected[i], 2.0 / 32768) << "sample " << i;
+    }
+}
+
+TEST_F(AudioConversion, InputChecksComeBeforeTheOutputFolder)
+{
+    struct Case
+    {
+        const char* source;
+        const char* label;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"", "MP3", Error("Seleziona prima un file audio da convertire.")},
+        {"", "", Error("Seleziona prima un file audio da convertire.")},
+        {"/musica/brano.wav", "", Error("Seleziona un formato di destinazione.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Convert(c.source, c.label), c.expected) << c.source << " / " << c.label;
+    EXPECT_TRUE(kinds.empty());
+    EXPECT_FALSE(wxFileName::DirExists(tmp / "Conversioni"));
+}
+
+TEST_F(AudioConversion, RefusalsLeaveTheOutputFolderAndNoOutput)
+{
+    WriteBytes(tmp / "testo.wav", "questo non è audio\n");
+    const wxString six = MakeSound("sei.wav", {kWav16, 6, 44100, kFrames});
+    const wxString three = MakeSound("tre.wav", {kWav16, 3, 44100, kFrames});
+    const wxString stereo = MakeSound("due.wav", {kWav16, 2, 44100, kFrames});
+    struct Case
+    {
+        wxString source;
+        const char* label;
+        const char* output;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {tmp / "testo.wav", "MP3", "testo.mp3", Error("Impossibile aprire il file di origine.")},
+        {tmp / "manca.wav", "WAV", "manca.wav", Error("Impossibile aprire il file di origine.")},
+        {six, "MP3", "sei.mp3",
+         {"Errore Canali",
+          "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 6.",
+          wxICON_ERROR}},
+        {three, "mp3", "tre.mp3",
+         {"Errore Canali",
+          "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 3.",
+          wxICON_ERROR}},
+        {stereo, "FLAC", "due.flac", Error("Formato di output non supportato.")},
+    };
+    for (const Case& c : cases)
+    {
+        kinds.clear();
+        EXPECT_EQ(Convert(c.source, c.label), c.expected) << c.output;
+        EXPECT_EQ(kinds, std::vector<wxString>{"Audio"});
+        EXPECT_TRUE(wxFileName::DirExists(OutputFolderPath()));
+        EXPECT_FALSE(Exists(Output(c.output))) << c.output;
+    }
+}
+
+TEST_F(AudioConversion, NamesTheOutputAfterTheSourceAndReplacesAnOldOne)
+{
+    struct Case
+    {
+        const char* source;
+        const char* label;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"a.b.wav", "MP3", "a.b.mp3"},
+        {"track", "MP3", "track.mp3"},
+        {"città del sole è qui.wav", "Ogg", "città del sole è qui.ogg"},
+    };
+    MakeOutputFolder();
+    for (const Case& c : cases)
+    {
+        const wxString source = MakeSound(U8(c.source), {kWav16, 2, 44100, kFrames});
+        const wxString output = Output(U8(c.output));
+        WriteBytes(output, "un vecchio risultato");
+        kinds.clear();
+        EXPECT_EQ(Convert(source, c.label), kConverted) << c.source;
+        EXPECT_EQ(kinds, std::vector<wxString>{"Audio"});
+        EXPECT_EQ(SoundInfo(output).frames, kFrames) << c.output;
+    }
+}
+
+TEST_F(AudioConversion, SourceWithoutFramesGivesOutputWithoutFrames)
+{
+    const wxString source = MakeSound("vuoto.wav", {kWav16, 2, 44100, 0});
+    for (const char* label : {"WAV", "OGG", "MP3"})
+    {
+        EXPECT_EQ(Convert(source, label), kConverted) << label;
+        EXPECT_EQ(SoundInfo(Output("vuoto." + wxString(label).Lower())).frames, 0) << label;
+    }
+}
+
+TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
+{
+    // A plain file where the output folder should go: the folder cannot be made.
+    WriteBytes(tmp / "blocco", "");
+    const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, kFrames});
+    const Outcome outcome = ConvertAudio({source, "MP3"}, [this](const wxString& kind) {
+        return OutputFolderIn(tmp / "blocco/", kind);
+    });
+    const Outcome expected{"Errore",
+                           "Impossibile creare il file di output.\n"
+                           "Dettaglio errore: System error : Not a directory.\n"
+                           "Percorso: " + tmp / "blocco/Conversioni/Audio/brano.mp3",
+                           wxICON_ERROR};
+    EXPECT_EQ(outcome, expected);
+}
+
+TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
+{
+    MakeOutputFolder();
+    const wxString source = MakeSound("Conversioni/Audio/brano.wav", {kWav16, 2, 44100, kFrames});
+    const std::string before = FileBytes(source);
+    // The same file reached through a link at the output path.
+    wxFileName::Mkdir(tmp / "link/Conversioni/Audio", 0777, wxPATH_MKDIR_FULL);
+    std::filesystem::create_symlink(FileSystemPath(source), FileSystemPath(tmp / "link/Conversioni/Audio/brano.wav"));
+    struct Case
+    {
+        const char* what;
+        wxString outputFolder;
+    };
+    const Case cases[] = {
+        {"same spelling", tmp / "Conversioni/Audio"},
+        {"another spelling", tmp / "Conversioni/../Conversioni/./Audio"},
+        {"a link", tmp / "link/Conversioni/Audio"},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome outcome = ConvertAudio({source, "WAV"}, [&](const wxString&) { return c.outputFolder; });
+        EXPECT_EQ(outcome, Error("Il file di origine coincide con il file di destinazione: scegli un altro formato."))
+            << c.what;
+        EXPECT_EQ(FileBytes(source), before) << c.what;
+    }
+}
+
+// Puts the full-disk device at a path: a link to /dev/full, or (where this
+// user may make device nodes) a node of the same device.
+enum class FullDisk
+{
+    Link,
+    Node
+};
+bool PlaceFullDisk(FullDisk how, const wxString& path)
+{
+    if (how == FullDisk::Link)
+        return symlink("/dev/full", FileSystemPath(path).c_str()) == 0;
+    struct stat device{};
+    return stat("/dev/full", &device) == 0 &&
+           mknod(FileSystemPath(path).c_str(), S_IFCHR | 0666, device.st_rdev) == 0;
+}
+
+TEST_F(AudioConversion, FullDiskIsAFailureThatRemovesOnlyWhatItCreated)
+{
+    const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, 10 * kFrames});
+    const Outcome writeFailed = Error("Errore durante la scrittura del file convertito.");
+    struct Case
+    {
+        const char* label;
+        FullDisk how;
+        Outcome expected;
+        bool outputRemains;
+    };
+    // PCM WAV writes its header when it opens, so the full disk shows up there,
+    // and a failed open leaves the output path alone. After a failed write the
+    // link goes, never the device it leads to, and a device node stays.
+    const Case cases[] = {
+        {"WAV", FullDisk::Link,
+         Error("Impossibile creare il file di output.\n"
+               "Dettaglio errore: System error : No space left on device.\nPercorso: "),
+         true},
+        {"OGG", FullDisk::Link, writeFailed, false},
+        {"MP3", FullDisk::Link, writeFailed, false},
+        {"OGG", FullDisk::Node, writeFailed, true},
+        {"MP3", FullDisk::Node, writeFailed, true},
+    };
+    MakeOutputFolder();
+    for (Case c : cases)
+    {
+        const wxString output = Output("brano." + wxString(c.label).Lower());
+        if (!PlaceFullDisk(c.how, output))
+        {
+            ASSERT_EQ(c.how, FullDisk::Node);
+            continue; // no right to make device nodes here
+        }
+        if (c.expected.text.EndsWith(": "))
+            c.expected.text += output;
+        SCOPED_TRACE(std::string(c.label) + (c.how == FullDisk::Link ? " via link" : " via node"));
+        EXPECT_EQ(Convert(source, c.label), c.expected);
+        EXPECT_EQ(Exists(output), c.outputRemains);
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+        std::filesystem::remove(FileSystemPath(output));
+    }
+}
+
+TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
+{
+    struct Case
+    {
+        const char* name;
+        SoundSpec spec;
+        char filler;
+    };
+    // A run of bytes over the middle of the data: the decoder loses its
+    // footing and gives up part way, flagging an error on the handle.
+    const Case cases[] = {
+        {"rotto.flac", {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 100000}, '\xff'},
+        {"rotto.mp3", {kMp3, 2, 44100, 200000}, '\0'},
+    };
+    for (const Case& c : cases)
+    {
+        const wxString source = MakeSound(c.name, c.spec);
+        std::string bytes = FileBytes(source);
+        bytes.replace(bytes.size() / 2, 4096, 4096, c.filler);
+        WriteBytes(source, bytes);
+        for (const char* label : {"WAV", "OGG", "MP3"})
+        {
+            const wxString output = Output(wxFileName(source).GetName() + "." + wxString(label).Lower());
+            EXPECT_EQ(Convert(source, label), Error("Errore durante la lettura del file di origine."))
+                << c.name << " -> " << label;
+            EXPECT_FALSE(Exists(output)) << c.name << " -> " << label;
+        }
+    }
+}
+} // namespace
