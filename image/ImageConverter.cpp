@@ -1,15 +1,19 @@
 #include "image/ImageConverter.h"
 
+#include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/font.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
 #include "common/FileDialogWildcard.h"
+#include "common/OutputPaths.h"
+#include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
 #include "image/ImageSize.h"
 
@@ -73,6 +77,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
     selectButton->SetFocus();
 
     selectButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFile, this);
+    convertButton->Bind(wxEVT_BUTTON, &ImageConverter::OnConvert, this);
     m_formatChoice->Bind(wxEVT_CHOICE, &ImageConverter::OnFormatChanged, this);
 }
 
@@ -92,6 +97,17 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
 void ImageConverter::OnFormatChanged(wxCommandEvent&)
 {
     UpdateSizeFields();
+}
+
+void ImageConverter::OnConvert(wxCommandEvent&)
+{
+    const ImageRequest request{m_selectedPath, m_formatChoice->GetStringSelection(), m_widthCtrl->GetValue(),
+                               m_heightCtrl->GetValue()};
+    const Outcome outcome = [&] {
+        wxBusyCursor busy;
+        return ConvertImage(request, OutputFolder);
+    }();
+    wxMessageBox(outcome.text, outcome.caption, outcome.icon);
 }
 
 void ImageConverter::UpdateSizeFields()

@@ -14,6 +14,7 @@ public:
 private:
     void OnSelectFile(wxCommandEvent& event);
     void OnFormatChanged(wxCommandEvent& event);
+    void OnConvert(wxCommandEvent& event);
     void UpdateSizeFields();
 
     wxTextCtrl* m_widthCtrl;

@@ -66,13 +66,3 @@ inline std::vector<float> ReadSamples(const wxString& path)
     return samples;
 }
 
-inline std::string FileBytes(const wxString& path)
-{
-    std::ifstream in(FileSystemPath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const wxString& path, const std::string& bytes)
-{
-    std::ofstream(FileSystemPath(path), std::ios::binary) << bytes;
-}

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/string.h>
+
+#include "common/NativePath.h"
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempFolder
@@ -27,3 +33,15 @@ public:
 private:
     wxString m_path;
 };
+
+// A file's whole content, to check that it stayed byte for byte the same.
+inline std::string FileBytes(const wxString& path)
+{
+    std::ifstream in(FileSystemPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const wxString& path, const std::string& bytes)
+{
+    std::ofstream(FileSystemPath(path), std::ios::binary) << bytes;
+}

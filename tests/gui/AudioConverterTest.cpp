@@ -1,17 +1,13 @@
 #include "gui/GuiTesting.h"
 
-#include <vector>
-
 #include <gtk/gtk.h>
-#include <sndfile.h>
 
 #include <wx/choice.h>
-#include <wx/ffile.h>
 #include <wx/stattext.h>
 
+#include "AudioFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
-#include "common/NativePath.h"
 
 namespace
 {
@@ -111,14 +107,7 @@ struct AudioOutputFolder
 wxString WriteTone(const TempFolder& folder, const wxString& name, int channels)
 {
     const wxString path = folder / name;
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(FileSystemPath(path).c_str(), SFM_WRITE, &info);
-    std::vector<float> samples(800 * channels, 0.25f);
-    sf_writef_float(file, samples.data(), 800);
-    sf_close(file);
+    WriteSound(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 8000, 800});
     return path;
 }
 
@@ -134,7 +123,7 @@ TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
     AudioOutputFolder output;
     const wxString stereo = WriteTone(folder, wxString::FromUTF8("canzone d'estate è.wav"), 2);
     const wxString surround = WriteTone(folder, "surround.wav", 6);
-    wxFFile(folder / "testo.wav", "w").Write("just text");
+    WriteBytes(folder / "testo.wav", "just text");
 
     struct Case
     {
@@ -162,14 +151,10 @@ TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
         wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, wxOK | c.icon));
     }
 
-    SF_INFO info{};
-    SNDFILE* converted =
-        sf_open(FileSystemPath(AudioOutputFolder::Path() + "/" + wxString::FromUTF8("canzone d'estate è.ogg")).c_str(),
-                SFM_READ, &info);
-    ASSERT_NE(converted, nullptr);
+    const SF_INFO info = SoundInfo(AudioOutputFolder::Path() + "/" + wxString::FromUTF8("canzone d'estate è.ogg"));
     EXPECT_EQ(info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     EXPECT_EQ(info.channels, 2);
-    sf_close(converted);
+    EXPECT_EQ(info.frames, 800);
 }
 
 TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)

@@ -2,15 +2,17 @@
 
 #include <gtk/gtk.h>
 
-#include "image/FreeImageInclude.h"
 #include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "ImageFixtures.h"
 #include "TempFolder.h"
-#include "common/NativePath.h"
 #include "image/ImageConverter.h"
+#include "image/ImageSize.h"
 
 namespace
 {
@@ -42,12 +44,10 @@ struct ImageDialog
     ImageConverter dialog;
 };
 
-wxString WriteImage(const TempFolder& folder, const wxString& name, int width, int height)
+wxString WriteImage(const TempFolder& folder, const wxString& name, unsigned width, unsigned height)
 {
     const wxString path = folder / name;
-    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
-    FreeImage_Save(FIF_PNG, bitmap, FileSystemPath(path).c_str(), 0);
-    FreeImage_Unload(bitmap);
+    fixtures::SaveAs(fixtures::Solid(width, height, 24, fixtures::Rgba(40, 90, 160)).get(), FIF_PNG, path);
     return path;
 }
 
@@ -150,7 +150,7 @@ TEST(ImageConverter, FillsTheSizeFieldsFromThePickedImageWithTheIconCap)
     TempFolder folder;
     struct Case
     {
-        int width, height;
+        unsigned width, height;
         const char* label;
         Fields expected;
     };
@@ -162,10 +162,10 @@ TEST(ImageConverter, FillsTheSizeFieldsFromThePickedImageWithTheIconCap)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(wxString::Format("%dx%d %s", c.width, c.height, c.label).utf8_string());
+        SCOPED_TRACE(wxString::Format("%ux%u %s", c.width, c.height, c.label).utf8_string());
         ImageDialog d;
         d.Choose(c.label);
-        d.Pick(WriteImage(folder, wxString::Format("img%dx%d.png", c.width, c.height), c.width, c.height));
+        d.Pick(WriteImage(folder, wxString::Format("img%ux%u.png", c.width, c.height), c.width, c.height));
         EXPECT_EQ(d.Fields(), c.expected);
     }
 }
@@ -245,4 +245,92 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
             EXPECT_FALSE(accepts(name)) << name;
     };
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));
+}
+
+namespace
+{
+// The folder the dialog converts into: next to this test program.
+struct ImageOutputFolder
+{
+    ImageOutputFolder() { Clear(); }
+    ~ImageOutputFolder() { Clear(); }
+    static void Clear() { wxFileName::Rmdir(Path(), wxPATH_RMDIR_RECURSIVE); }
+    static wxString Path() { return FolderOfExecutable() + "/Conversioni/Immagini"; }
+};
+
+const wxString kDone = "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.";
+} // namespace
+
+TEST(ImageConverter, ConvertWithoutAFileShowsOnlyTheWarning)
+{
+    ImageOutputFolder output;
+    ImageDialog d;
+    d.Width()->ChangeValue("100");
+    d.Height()->ChangeValue("100");
+    wxTEST_DIALOG(Click(d.ConvertButton()),
+                  ExpectMessageBox("Attenzione", "Seleziona prima un file da convertire", wxOK | wxICON_WARNING));
+    EXPECT_FALSE(wxFileName::DirExists(ImageOutputFolder::Path()));
+}
+
+TEST(ImageConverter, ConvertShowsExactlyOneMessageForEachOutcome)
+{
+    TempFolder folder;
+    ImageOutputFolder output;
+    const wxString photo = WriteImage(folder, wxString::FromUTF8("città e mare.png"), 300, 200);
+    WriteBytes(folder / "note.png", "not an image");
+
+    struct Case
+    {
+        wxString source;
+        const char* label;
+        const char* width;
+        const char* height;
+        const char* caption;
+        wxString text;
+        long icon;
+    };
+    const Case cases[] = {
+        {photo, "JPG", "150", "1", "Completato", kDone, wxICON_INFORMATION},
+        {photo, "PNG", "0", "200", "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
+        {photo, "ICO", "257", "256", "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
+         wxICON_ERROR},
+        {folder / "note.png", "PNG", "10", "10", "Errore",
+         "Formato del file originale non riconosciuto o impossibile da caricare.", wxICON_ERROR},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text.utf8_string());
+        ImageDialog d;
+        d.Pick(c.source);
+        d.Choose(c.label);
+        d.Width()->ChangeValue(c.width);
+        d.Height()->ChangeValue(c.height);
+        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, wxOK | c.icon));
+        // The dialog keeps its inputs for another try.
+        EXPECT_EQ(d.Fields(), Fields(c.width, c.height));
+        EXPECT_EQ(d.Formats()->GetStringSelection(), c.label);
+    }
+
+    const wxString converted = ImageOutputFolder::Path() + "/" + wxString::FromUTF8("città e mare.jpg");
+    const std::optional<PixelSize> size = ImageSizeByExtension(converted);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 150u);
+    EXPECT_EQ(size->height, 100u);
+}
+
+TEST(ImageConverter, RefusesToWriteOverTheSourceItself)
+{
+    ImageOutputFolder output;
+    TempFolder folder;
+    const wxString source = ImageOutputFolder::Path() + "/vista.png";
+    wxFileName::Mkdir(ImageOutputFolder::Path(), 0777, wxPATH_MKDIR_FULL);
+    wxCopyFile(WriteImage(folder, "vista.png", 64, 48), source);
+    const std::string before = FileBytes(source);
+
+    ImageDialog d;
+    d.Pick(source);
+    wxTEST_DIALOG(Click(d.ConvertButton()),
+                  ExpectMessageBox("Errore", "Il file di origine coincide con il file di destinazione: scegli un altro formato.",
+                                   wxOK | wxICON_ERROR));
+    EXPECT_EQ(FileBytes(source), before);
 }
