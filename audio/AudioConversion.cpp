@@ -1,13 +1,12 @@
 #include "audio/AudioConversion.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include <wx/defs.h>
 
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
+#include "common/Worker.h"
 
 namespace
 {
@@ -117,7 +116,7 @@ enum class CopyEnd
 // written and flags the failed write on the handle. Likewise a damaged source
 // ends its reads with 0 frames exactly as a healthy one does, and only the
 // handle's error tells them apart.
-CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, int channels)
+CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, int channels, const ProgressObserver& progress)
 {
     std::vector<float> block(static_cast<size_t>(channels) * kBlockFrames);
     sf_count_t frames = 0;
@@ -126,25 +125,16 @@ CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, int channels)
         if (sf_writef_float(destination, block.data(), frames) != frames ||
             sf_error(destination) != SF_ERR_NO_ERROR)
             return CopyEnd::WriteError;
+        // Each block written shows that a long copy is still moving.
+        Report(progress, Stage::Writing);
     }
     return sf_error(source) == SF_ERR_NO_ERROR ? CopyEnd::EndOfSource : CopyEnd::ReadError;
 }
 
-// Removes what a failed conversion left at the output path. When that path is
-// a link (to /dev/full, say) only the link goes: whatever it leads to is not
-// ours to delete, and neither is anything that is not a plain file.
-void RemoveIncompleteOutput(const wxString& outputPath)
+Outcome Transfer(SndFile source, SndFile destination, int channels, const wxString& outputPath,
+                 const ProgressObserver& progress)
 {
-    std::error_code error;
-    const std::filesystem::path path = FileSystemPath(outputPath);
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
-        std::filesystem::remove(path, error);
-}
-
-Outcome Transfer(SndFile source, SndFile destination, int channels, const wxString& outputPath)
-{
-    const CopyEnd end = CopyFrames(source.get(), destination.get(), channels);
+    const CopyEnd end = CopyFrames(source.get(), destination.get(), channels, progress);
     source.reset();
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::EndOfSource && finished)
@@ -155,7 +145,8 @@ Outcome Transfer(SndFile source, SndFile destination, int channels, const wxStri
 }
 } // namespace
 
-Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder)
+Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,
+                     const ProgressObserver& progress)
 {
     if (request.sourcePath.empty())
         return Outcomes::NoFilePicked();
@@ -168,6 +159,7 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     if (IsSameFile(request.sourcePath, outputPath))
         return Outcomes::SourceIsDestination();
 
+    Report(progress, Stage::Opening);
     SF_INFO sourceInfo{};
     SndFile source = OpenSndFile(request.sourcePath, SFM_READ, sourceInfo);
     if (!source)
@@ -182,11 +174,37 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     if (!sf_format_check(&destinationInfo))
         return Outcomes::CodecRefuses();
 
+    Report(progress, Stage::Writing);
     SndFile destination = OpenSndFile(outputPath, SFM_WRITE, destinationInfo);
     if (!destination)
     {
         source.reset();
         return Outcomes::DestinationDoesNotOpen(wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
     }
-    return Transfer(std::move(source), std::move(destination), sourceInfo.channels, outputPath);
+    return Transfer(std::move(source), std::move(destination), sourceInfo.channels, outputPath, progress);
+}
+
+Outcome AudioFailureAt(std::optional<Stage> stage)
+{
+    // Once the output is being written, a conversion that dies takes the
+    // output with it: that is a failed write whatever the library was doing.
+    return stage == Stage::Writing ? Outcomes::WriteFailed() : Outcomes::SourceDoesNotOpen();
+}
+
+Record AudioRequestRecord(const AudioRequest& request)
+{
+    return {"audio", Field(request.sourcePath), Field(request.label)};
+}
+
+std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
+{
+    if (record.size() != 3 || record[0] != "audio")
+        return std::nullopt;
+    return AudioRequest{Text(record[1]), Text(record[2])};
+}
+
+Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
+{
+    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), request.sourcePath, request.label,
+                               AudioFailureAt);
 }

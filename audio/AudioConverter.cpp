@@ -12,7 +12,7 @@
 
 #include "audio/AudioConversion.h"
 #include "common/FileDialogWildcard.h"
-#include "common/OutputPaths.h"
+#include "common/WorkerWindows.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Conversione audio", wxDefaultPosition, wxSize(800, 700))
@@ -60,7 +60,7 @@ void AudioConverter::OnConvert(wxCommandEvent&)
     const AudioRequest request{m_selectedPath, m_formatChoice->GetStringSelection()};
     const Outcome outcome = [&] {
         wxBusyCursor busy;
-        return ConvertAudio(request, OutputFolder);
+        return ConvertAudioInWorker(request, DialogWorkerOptions());
     }();
     wxMessageBox(outcome.text, outcome.caption, wxOK | outcome.icon, this);
 }

@@ -1,6 +1,12 @@
 #include "common/OutputPaths.h"
 
+#include "common/NativePath.h"
+
+#include <filesystem>
+#include <system_error>
+
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 namespace
@@ -23,7 +29,12 @@ wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
 {
     const wxString folder = baseFolder + "Conversioni" + Separator() + kind;
     if (!wxFileName::DirExists(folder))
+    {
+        // A folder that cannot be made shows up as the conversion's own write
+        // failure; the toolkit's log message would be a second message box.
+        wxLogNull quiet;
         wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    }
     return folder;
 }
 
@@ -32,4 +43,13 @@ wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
 {
     const wxString name = wxFileName(sourcePath, wxPATH_NATIVE).GetName();
     return folder + Separator() + name + "." + formatLabel.Lower();
+}
+
+void RemoveIncompleteOutput(const wxString& outputPath)
+{
+    std::error_code error;
+    const std::filesystem::path path = FileSystemPath(outputPath);
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+        std::filesystem::remove(path, error);
 }

@@ -1,8 +1,10 @@
 #include "image/ImageConversion.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <wx/filefn.h>
@@ -10,8 +12,10 @@
 #include <wx/wxcrt.h>
 
 #include "common/NativePath.h"
+#include "common/Worker.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageFormats.h"
+#include "image/ImageSize.h"
 
 namespace
 {
@@ -99,26 +103,73 @@ FREE_IMAGE_FORMAT SourceFormat(const std::string& path)
     return bySignature != FIF_UNKNOWN ? bySignature : FreeImage_GetFIFFromFilename(path.c_str());
 }
 
-// Reads only the header where the format allows it, so an oversized source is
-// refused before its pixels are allocated.
-bool HeaderWithinPixelBudget(FREE_IMAGE_FORMAT format, const std::string& path)
+// The source's size from its header alone, where the format allows that, so
+// an oversized source is refused before its pixels are allocated.
+std::optional<PixelSize> HeaderSize(FREE_IMAGE_FORMAT format, const std::string& path)
 {
-    if (!FreeImage_FIFSupportsNoPixels(format))
-        return true;
     const FreeImageBitmap header(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
-    return header && WithinPixelBudget(header.get());
+    if (!header)
+        return std::nullopt;
+    return PixelSize{FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())};
 }
 
-FreeImageBitmap LoadSource(FREE_IMAGE_FORMAT format, const std::string& path)
+// The height follows the width at the image's own aspect ratio, truncated;
+// the height field plays no part.
+int OutputHeight(unsigned width, unsigned height, int targetWidth)
 {
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format) ||
-        !HeaderWithinPixelBudget(format, path))
-        return nullptr;
-    FreeImageBitmap source(FreeImage_Load(format, path.c_str(), 0));
-    // Formats without a header-only load are measured once decoded.
-    if (source && !WithinPixelBudget(source.get()))
-        source.reset();
-    return source;
+    const double scaled = std::trunc(static_cast<double>(height) / width * targetWidth);
+    return scaled >= 1.0 && scaled <= INT_MAX ? static_cast<int>(scaled) : 1;
+}
+
+// A JPEG shrunk to half its size or less need not be decoded whole: libjpeg
+// can decode it at a half, a quarter or an eighth of its size by dropping the
+// finest detail of each 8 x 8 block, which costs a fraction of a full decode
+// and leaves the Lanczos filter a fraction of the pixels. Given the longer
+// side of the result in the upper 16 bits of the flags, FreeImage decodes at
+// the smallest of those sizes that keeps that side at least as long; the
+// other side follows, so the decoded image is never smaller than the result
+// and the filter still makes the final size, only from fewer pixels. When the
+// decode already has the final size, the filter would give back the same
+// pixels, and scaling hands the image on as it is. Other formats, and a JPEG
+// kept at more than half its size, are decoded whole.
+int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize sourceSize, int targetWidth)
+{
+    if (format != FIF_JPEG)
+        return 0;
+    const int targetHeight = OutputHeight(sourceSize.width, sourceSize.height, targetWidth);
+    if (2 * std::uint64_t(targetWidth) > sourceSize.width ||
+        2 * std::uint64_t(targetHeight) > sourceSize.height)
+        return 0;
+    // A JPEG side is at most 65535 pixels, so half of one fits in 16 bits.
+    return std::max(targetWidth, targetHeight) << 16;
+}
+
+// A decoded source and its size as its file gives it, which is larger than
+// the bitmap's after a reduced decode.
+struct Source
+{
+    FreeImageBitmap image;
+    PixelSize size;
+};
+
+Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetWidth)
+{
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return {};
+    if (!FreeImage_FIFSupportsNoPixels(format))
+    {
+        // Formats without a header-only load are measured once decoded.
+        FreeImageBitmap image(FreeImage_Load(format, path.c_str(), 0));
+        if (!image || !WithinPixelBudget(image.get()))
+            return {};
+        const PixelSize size{FreeImage_GetWidth(image.get()), FreeImage_GetHeight(image.get())};
+        return {std::move(image), size};
+    }
+    const std::optional<PixelSize> size = HeaderSize(format, path);
+    if (!size || !WithinPixelBudget(size->width, size->height))
+        return {};
+    const int flags = LoadFlags(format, *size, targetWidth);
+    return {FreeImageBitmap(FreeImage_Load(format, path.c_str(), flags)), *size};
 }
 
 bool IsStandard32Bits(FIBITMAP* bitmap)
@@ -255,14 +306,6 @@ FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFo
     return rgb ? std::move(rgb) : std::move(source);
 }
 
-// The height follows the width at the image's own aspect ratio, truncated;
-// the height field plays no part.
-int OutputHeight(unsigned width, unsigned height, int targetWidth)
-{
-    const double scaled = std::trunc(static_cast<double>(height) / width * targetWidth);
-    return scaled >= 1.0 && scaled <= INT_MAX ? static_cast<int>(scaled) : 1;
-}
-
 // Scales to the target size with Lanczos; an unchanged size is handed on as
 // it is. FreeImage shrinks an image across its width first and then down its
 // height; making those two passes two calls gives the same pixels and lets the
@@ -289,13 +332,13 @@ bool Save(FreeImageBitmap image, FREE_IMAGE_FORMAT format, const wxString& path)
     if (FreeImage_Save(format, image.get(), FileSystemPath(path).c_str(), 0))
         return true;
     // The writer creates or empties the file before it can refuse the image.
-    if (wxFileName::FileExists(path))
-        wxRemoveFile(path);
+    RemoveIncompleteOutput(path);
     return false;
 }
 } // namespace
 
-Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder)
+Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
+                     const ProgressObserver& progress)
 {
     if (request.sourcePath.empty())
         return Message(Ending::NoFile);
@@ -317,25 +360,59 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (IsSameFile(request.sourcePath, outputPath))
         return Message(Ending::SourceIsTarget);
 
+    Report(progress, Stage::Opening);
     const std::string sourcePath = FileSystemPath(request.sourcePath);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
-    FreeImageBitmap image = LoadSource(sourceFormat, sourcePath);
-    if (!image)
+    Source source = LoadSource(sourceFormat, sourcePath, width);
+    if (!source.image)
         return Message(Ending::UnreadableSource);
 
-    image = PreparePixels(std::move(image), sourceFormat, target);
+    Report(progress, Stage::Converting);
+    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, target);
     if (!image)
         return Message(Ending::CannotResize);
 
-    const int outputHeight =
-        OutputHeight(FreeImage_GetWidth(image.get()), FreeImage_GetHeight(image.get()), width);
+    const int outputHeight = OutputHeight(source.size.width, source.size.height, width);
     if (!WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(outputHeight)))
         return Message(Ending::CannotResize);
     image = ScaleTo(std::move(image), width, outputHeight);
     if (!image)
         return Message(Ending::CannotResize);
 
+    Report(progress, Stage::Writing);
     if (!Save(std::move(image), target, outputPath))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
+}
+
+Outcome ImageFailureAt(std::optional<Stage> stage)
+{
+    switch (stage.value_or(Stage::Opening))
+    {
+    case Stage::Converting:
+        return Message(Ending::CannotResize);
+    case Stage::Writing:
+        return Message(Ending::WriteFailed);
+    default:
+        return Message(Ending::UnreadableSource);
+    }
+}
+
+Record ImageRequestRecord(const ImageRequest& request)
+{
+    return {"image", Field(request.sourcePath), Field(request.label), Field(request.widthText),
+            Field(request.heightText)};
+}
+
+std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
+{
+    if (record.size() != 5 || record[0] != "image")
+        return std::nullopt;
+    return ImageRequest{Text(record[1]), Text(record[2]), Text(record[3]), Text(record[4])};
+}
+
+Outcome ConvertImageInWorker(const ImageRequest& request, const WorkerOptions& options)
+{
+    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), request.sourcePath, request.label,
+                               ImageFailureAt);
 }

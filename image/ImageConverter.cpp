@@ -12,7 +12,7 @@
 #include <wx/valtext.h>
 
 #include "common/FileDialogWildcard.h"
-#include "common/OutputPaths.h"
+#include "common/WorkerWindows.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
 #include "image/ImageSize.h"
@@ -105,7 +105,7 @@ void ImageConverter::OnConvert(wxCommandEvent&)
                                m_heightCtrl->GetValue()};
     const Outcome outcome = [&] {
         wxBusyCursor busy;
-        return ConvertImage(request, OutputFolder);
+        return ConvertImageInWorker(request, DialogWorkerOptions());
     }();
     wxMessageBox(outcome.text, outcome.caption, outcome.icon);
 }

@@ -20,7 +20,7 @@ scripts/install-deps.sh sox ffmpeg hyperfine time jq bc
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" --target bench_audio_convert -j2 >/dev/null
-driver=$(realpath "$BUILD_DIR/tests/bench_audio_convert")
+driver=$(realpath "$BUILD_DIR/bench_audio_convert")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-audio.XXXXXX")
 trap 'rm -rf "$work"' EXIT

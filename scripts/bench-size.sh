@@ -8,4 +8,4 @@ cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=ON >/dev/nul
 cmake --build build/bench --target bench_image_size --parallel "$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build/bench/tests/bench_image_size "$work" "${1:-7}"
+build/bench/bench_image_size "$work" "${1:-7}"

@@ -7,6 +7,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/string.h>
 
 #include "common/NativePath.h"
@@ -44,4 +45,10 @@ inline std::string FileBytes(const wxString& path)
 inline void WriteBytes(const wxString& path, const std::string& bytes)
 {
     std::ofstream(FileSystemPath(path), std::ios::binary) << bytes;
+}
+
+// The folder of the running test program, next to which conversions write.
+inline wxString FolderOfExecutable()
+{
+    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 }

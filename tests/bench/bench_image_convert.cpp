@@ -1,31 +1,70 @@
 // Runs one image conversion as the dialog's "Converti" does, for the benchmark
-// script: bench_image_convert <source> <label> <width> <output folder>.
+// script: bench_image_convert [--whole-decode] <source> <label> <width> <output folder>.
 // Prints nothing on success, the outcome's text otherwise.
+//
+// With --whole-decode it makes the same result from a source decoded at its
+// full size, with the same Lanczos filter and the same writer: the reference
+// that a reduced decode of a JPEG is compared with.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include "common/NativePath.h"
+#include "common/OutputPaths.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageConversion.h"
+#include "image/ImageFormats.h"
+
+namespace
+{
+bool ConvertWholeDecoded(const wxString& source, const wxString& label, int width,
+                         const wxString& folder)
+{
+    const std::string file = FileSystemPath(source);
+    FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str(), 0));
+    if (image && FreeImage_GetBPP(image.get()) != 24)
+        image.reset(FreeImage_ConvertTo24Bits(image.get()));
+    if (!image)
+        return false;
+    const double height =
+        std::trunc(double(FreeImage_GetHeight(image.get())) / FreeImage_GetWidth(image.get()) * width);
+    image.reset(FreeImage_Rescale(image.get(), width, height < 1 ? 1 : int(height), FILTER_LANCZOS3));
+    const std::string output = FileSystemPath(OutputFilePath(folder, source, label));
+    return image && FreeImage_Save(FormatFromLabel(label), image.get(), output.c_str(), 0);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    const bool wholeDecode = argc == 6 && std::strcmp(argv[1], "--whole-decode") == 0;
+    if (argc != 5 && !wholeDecode)
     {
-        std::fprintf(stderr, "usage: %s <source> <label> <width> <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--whole-decode] <source> <label> <width> <output folder>\n",
+                     argv[0]);
         return 2;
     }
+    char** args = wholeDecode ? argv + 2 : argv + 1;
     wxInitializer wx;
     FreeImage_Initialise(FALSE);
 
-    const wxString folder = wxString::FromUTF8(argv[4]);
+    const wxString source = wxString::FromUTF8(args[0]);
+    const wxString folder = wxString::FromUTF8(args[3]);
     if (!wxFileName::DirExists(folder))
         wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    if (wholeDecode)
+    {
+        const bool converted = ConvertWholeDecoded(source, args[1], std::atoi(args[2]), folder);
+        FreeImage_DeInitialise();
+        return converted ? 0 : 1;
+    }
     // The height field only has to pass the size check; the width drives the size.
-    const Outcome outcome = ConvertImage(
-        {wxString::FromUTF8(argv[1]), argv[2], argv[3], "1"},
-        [&folder](const wxString&) { return folder; });
+    const Outcome outcome =
+        ConvertImage({source, args[1], args[2], "1"}, [&folder](const wxString&) { return folder; });
 
     FreeImage_DeInitialise();
     if (outcome.icon == wxICON_INFORMATION)

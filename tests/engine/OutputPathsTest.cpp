@@ -4,7 +4,6 @@
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
 
 #include "TempFolder.h"
 #include "common/NativePath.h"
@@ -15,11 +14,6 @@ namespace
 wxString U8(const char* text)
 {
     return wxString::FromUTF8(text);
-}
-
-wxString FolderOfExecutable()
-{
-    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 }
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "gui/GuiTesting.h"
 
-#include <gtk/gtk.h>
-
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
@@ -77,19 +75,11 @@ TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Audio");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
-        ASSERT_NE(filter, nullptr);
-        EXPECT_STREQ(gtk_file_filter_get_name(filter), "Audio (*.mp3;*.wav;*.ogg)");
-        const auto accepts = [filter](const char* name) {
-            GtkFileFilterInfo info{};
-            info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
-            info.display_name = name;
-            return gtk_file_filter_filter(filter, &info) != FALSE;
-        };
+        EXPECT_STREQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg)");
         for (const char* name : {"BRANO.MP3", "a.wav", "Voce.Ogg"})
-            EXPECT_TRUE(accepts(name)) << name;
+            EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"a.flac", "foto.png"})
-            EXPECT_FALSE(accepts(name)) << name;
+            EXPECT_FALSE(FilterAccepts(dialog, name)) << name;
     };
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));
 }

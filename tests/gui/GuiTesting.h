@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/modalhook.h>
 #include <wx/string.h>
 
@@ -17,9 +19,7 @@ class GTestModalHook;
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -140,8 +140,18 @@ T* FindByLabel(wxWindow* parent, const wxString& label)
     return nullptr;
 }
 
-// Where the program writes its results while these tests run.
-inline wxString FolderOfExecutable()
+// Whether the file dialog's current filter lists a file of this name.
+inline bool FilterAccepts(wxFileDialog* dialog, const char* name)
 {
-    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    return filter && gtk_file_filter_filter(filter, &info) != FALSE;
+}
+
+inline const char* FilterName(wxFileDialog* dialog)
+{
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
+    return filter ? gtk_file_filter_get_name(filter) : "";
 }

@@ -1,7 +1,5 @@
 #include "gui/GuiTesting.h"
 
-#include <gtk/gtk.h>
-
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -10,6 +8,7 @@
 #include <wx/valtext.h>
 
 #include "ImageFixtures.h"
+#include "MisbehavingFiles.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
 #include "image/ImageSize.h"
@@ -229,20 +228,12 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Immagine");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
-        ASSERT_NE(filter, nullptr);
-        EXPECT_STREQ(gtk_file_filter_get_name(filter),
+        EXPECT_STREQ(FilterName(dialog),
                      "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)");
-        const auto accepts = [filter](const char* name) {
-            GtkFileFilterInfo info{};
-            info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
-            info.display_name = name;
-            return gtk_file_filter_filter(filter, &info) != FALSE;
-        };
         for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm"})
-            EXPECT_TRUE(accepts(name)) << name;
+            EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"note.txt", "brano.mp3", "jpg"})
-            EXPECT_FALSE(accepts(name)) << name;
+            EXPECT_FALSE(FilterAccepts(dialog, name)) << name;
     };
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));
 }
@@ -333,4 +324,26 @@ TEST(ImageConverter, RefusesToWriteOverTheSourceItself)
                   ExpectMessageBox("Errore", "Il file di origine coincide con il file di destinazione: scegli un altro formato.",
                                    wxOK | wxICON_ERROR));
     EXPECT_EQ(FileBytes(source), before);
+}
+
+TEST(ImageConverter, SurvivesADecoderCrashAndConvertsTheNextImage)
+{
+    TempFolder folder;
+    ImageOutputFolder output;
+    WriteBytes(folder / "rotto.cut", MakeCrashingCut());
+    const wxString photo = WriteImage(folder, "rotto.png", 64, 32);
+
+    ImageDialog d;
+    d.Pick(folder / "rotto.cut");
+    d.Width()->ChangeValue("100");
+    d.Height()->ChangeValue("100");
+    wxTEST_DIALOG(Click(d.ConvertButton()),
+                  ExpectMessageBox("Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
+                                   wxOK | wxICON_ERROR));
+    EXPECT_FALSE(wxFileName::FileExists(ImageOutputFolder::Path() + "/rotto.png"));
+
+    d.Pick(photo);
+    d.Choose("BMP");
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox("Completato", kDone, wxOK | wxICON_INFORMATION));
+    EXPECT_TRUE(wxFileName::FileExists(ImageOutputFolder::Path() + "/rotto.bmp"));
 }

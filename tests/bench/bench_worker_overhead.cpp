@@ -1,0 +1,112 @@
+// What running a conversion in the worker process costs on top of running it
+// in the program itself: a small image, a small sound and a 24-megapixel
+// photo, each converted both ways in one run.
+//
+//   bench_worker_overhead <work folder> [repetitions]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <sndfile.h>
+#include <wx/init.h>
+
+#include "audio/AudioConversion.h"
+#include "common/NativePath.h"
+#include "common/Worker.h"
+#include "image/FreeImageBitmap.h"
+#include "image/ImageConversion.h"
+
+namespace
+{
+// Between two conversions the user picks a file or a format: the pause lets
+// the spare worker get ready, as it does in use.
+constexpr auto kPauseBetweenConversions = std::chrono::milliseconds(300);
+
+double MedianMilliseconds(int repetitions, const std::function<Outcome()>& job)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i)
+    {
+        std::this_thread::sleep_for(kPauseBetweenConversions);
+        const auto start = std::chrono::steady_clock::now();
+        if (job().caption != "Completato")
+            std::abort();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Noise with gradients, so the encoders work about as hard as on a photo.
+void WritePhoto(const wxString& path, unsigned width, unsigned height)
+{
+    FreeImageBitmap photo(FreeImage_Allocate(width, height, 24));
+    unsigned seed = 7;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        BYTE* row = FreeImage_GetScanLine(photo.get(), y);
+        for (unsigned x = 0; x < width * 3; ++x)
+        {
+            seed = seed * 1103515245u + 12345u;
+            row[x] = static_cast<BYTE>((x / 3 * 255 / width + y * 255 / height) / 2 + (seed >> 28));
+        }
+    }
+    FreeImage_Save(FIF_JPEG, photo.get(), FileSystemPath(path).c_str(), 0);
+}
+
+void WriteTone(const wxString& path)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(FileSystemPath(path).c_str(), SFM_WRITE, &info);
+    std::vector<float> samples(2 * 4410, 0.1f);
+    sf_writef_float(file, samples.data(), 4410);
+    sf_close(file);
+}
+
+void Compare(const char* job, int repetitions, const std::function<Outcome()>& inProcess,
+             const std::function<Outcome()>& inWorker)
+{
+    const double here = MedianMilliseconds(repetitions, inProcess);
+    const double worker = MedianMilliseconds(repetitions, inWorker);
+    std::printf("%-28s in process %9.2f ms   in worker %9.2f ms   overhead %7.2f ms (%5.1f %%)\n", job, here, worker,
+                worker - here, 100.0 * (worker - here) / here);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: %s <work folder> [repetitions]\n", argv[0]);
+        return 2;
+    }
+    wxInitializer wx;
+    FreeImage_Initialise(FALSE);
+    const wxString folder = wxString::FromUTF8(argv[1]);
+    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 15;
+    const WorkerOptions worker;
+
+    const ImageRequest small{folder + "/small.jpg", "PNG", "64", "1"};
+    WritePhoto(small.sourcePath, 128, 96);
+    Compare("small image to PNG", repetitions, [&] { return ConvertImage(small, OutputFolder); },
+            [&] { return ConvertImageInWorker(small, worker); });
+
+    const AudioRequest tone{folder + "/tone.wav", "WAV"};
+    WriteTone(tone.sourcePath);
+    Compare("0.1 s sound to WAV", repetitions, [&] { return ConvertAudio(tone, OutputFolder); },
+            [&] { return ConvertAudioInWorker(tone, worker); });
+
+    const ImageRequest photo{folder + "/photo.jpg", "JPG", "2000", "1"};
+    WritePhoto(photo.sourcePath, 6528, 3672);
+    Compare("24 MP photo to JPG 2000", std::max(3, repetitions / 3), [&] { return ConvertImage(photo, OutputFolder); },
+            [&] { return ConvertImageInWorker(photo, worker); });
+    return 0;
+}

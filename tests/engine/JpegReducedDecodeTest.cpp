@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "ImageFixtures.h"
+#include "TempFolder.h"
+#include "common/OutputPaths.h"
+#include "image/ImageConversion.h"
+
+using namespace fixtures;
+
+namespace
+{
+// A JPEG scaled to half its size or less is decoded at a reduced size and
+// then scaled with Lanczos; anything else is decoded whole, as before.
+class JpegReducedDecodeTest : public ::testing::Test
+{
+protected:
+    // Converts to a lossless 24-bit format, so the result shows the scaled
+    // pixels themselves, and loads the result.
+    FreeImageBitmap ConvertToBmp(const wxString& source, int width)
+    {
+        const Outcome outcome =
+            ConvertImage({source, "BMP", wxString::Format("%d", width), "1"},
+                         [this](const wxString& kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
+        EXPECT_EQ(outcome.icon, wxICON_INFORMATION) << outcome.text;
+        const wxString name = wxFileName(source).GetName() + ".bmp";
+        return Load(m_folder / "Conversioni/Immagini/" + name);
+    }
+
+    TempFolder m_folder;
+};
+
+// Every pixel drawn at random, so that decoding at another size or scaling
+// in any other way shows in the result's pixels.
+FreeImageBitmap Noise(unsigned width, unsigned height, unsigned bpp)
+{
+    FreeImageBitmap bitmap(FreeImage_Allocate(width, height, bpp));
+    std::uint32_t state = width * 7919u + height;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), y);
+        for (unsigned i = 0; i < width * bpp / 8; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            row[i] = BYTE(state >> 24);
+        }
+    }
+    return bitmap;
+}
+
+// Like a photograph: a sky fading towards the horizon, hills and a sun with
+// soft edges, leaves of fine detail, and a little sensor grain everywhere.
+FreeImageBitmap PhotoLike(unsigned width, unsigned height)
+{
+    FreeImageBitmap bitmap(FreeImage_Allocate(width, height, 24));
+    std::uint32_t state = 12345;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const double v = double(y) / height; // 0 at the top
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const double u = double(x) / width;
+            double red = 90 + 80 * v, green = 140 + 60 * v, blue = 230 - 40 * v;
+            const double sun = std::hypot(u - 0.75, v - 0.2) * 12;
+            const double glow = std::clamp(2.0 - sun, 0.0, 1.0);
+            red += (255 - red) * glow;
+            green += (240 - green) * glow;
+            blue += (200 - blue) * glow;
+            const double ridge = 0.55 + 0.08 * std::sin(u * 9) + 0.03 * std::sin(u * 31);
+            const double hill = std::clamp((v - ridge) * 60, 0.0, 1.0);
+            const double leaves = 0.5 + 0.5 * std::sin(x * 0.4) * std::sin(y * 0.3 + x * 0.07);
+            red += (60 + 40 * leaves - red) * hill;
+            green += (110 + 70 * leaves - green) * hill;
+            blue += (50 + 20 * leaves - blue) * hill;
+            state = state * 1664525u + 1013904223u;
+            const double grain = double(state >> 29) - 3.5;
+            row[x * 3 + FI_RGBA_RED] = BYTE(std::clamp(red + grain, 0.0, 255.0));
+            row[x * 3 + FI_RGBA_GREEN] = BYTE(std::clamp(green + grain, 0.0, 255.0));
+            row[x * 3 + FI_RGBA_BLUE] = BYTE(std::clamp(blue + grain, 0.0, 255.0));
+        }
+    }
+    return bitmap;
+}
+
+// What the plain FreeImage calls give: the source loaded with the given
+// flags, made 24 bits, then scaled with Lanczos to the target size.
+FreeImageBitmap LoadAndScale(const wxString& path, int flags, unsigned width, unsigned height)
+{
+    const std::string file = FileSystemPath(path);
+    FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str(), flags));
+    if (image && FreeImage_GetBPP(image.get()) != 24)
+        image.reset(FreeImage_ConvertTo24Bits(image.get()));
+    if (image && (FreeImage_GetWidth(image.get()) != width || FreeImage_GetHeight(image.get()) != height))
+        image.reset(FreeImage_Rescale(image.get(), int(width), int(height), FILTER_LANCZOS3));
+    return image;
+}
+
+bool SamePixels(FIBITMAP* a, FIBITMAP* b)
+{
+    const unsigned width = FreeImage_GetWidth(a), height = FreeImage_GetHeight(a);
+    if (FreeImage_GetWidth(b) != width || FreeImage_GetHeight(b) != height ||
+        FreeImage_GetBPP(a) != 24 || FreeImage_GetBPP(b) != 24)
+        return false;
+    for (unsigned y = 0; y < height; ++y)
+        if (std::memcmp(FreeImage_GetScanLine(a, y), FreeImage_GetScanLine(b, y), width * 3) != 0)
+            return false;
+    return true;
+}
+
+// Peak signal-to-noise ratio of two 24-bit images of one size, in decibels.
+double Psnr(FIBITMAP* a, FIBITMAP* b)
+{
+    const unsigned width = FreeImage_GetWidth(a), height = FreeImage_GetHeight(a);
+    double squares = 0;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const BYTE* rowA = FreeImage_GetScanLine(a, y);
+        const BYTE* rowB = FreeImage_GetScanLine(b, y);
+        for (unsigned i = 0; i < width * 3; ++i)
+            squares += double(rowA[i] - rowB[i]) * (rowA[i] - rowB[i]);
+    }
+    const double meanSquare = squares / (double(width) * height * 3);
+    return 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+} // namespace
+
+TEST_F(JpegReducedDecodeTest, TheResultHasTheTargetSizeAndThePixelsOfItsDecodePath)
+{
+    struct Case
+    {
+        const char* why;
+        FREE_IMAGE_FORMAT format; // the source is written as
+        const char* name;
+        unsigned bpp, width, height;
+        int targetWidth;
+        unsigned expectedWidth, expectedHeight;
+        int requested; // the size asked of the JPEG decoder; 0 for a whole decode
+    };
+    const Case cases[] = {
+        {"exactly half: decoded at the target size", FIF_JPEG, "half.jpg", 24, 640, 480, 320,
+         320, 240, 320},
+        {"just above half: decoded whole", FIF_JPEG, "above.jpg", 24, 640, 480, 321, 321, 240, 0},
+        {"odd sides halved and rounded down", FIF_JPEG, "odd.jpg", 24, 1001, 751, 500, 500, 375,
+         500},
+        {"a quarter", FIF_JPEG, "quarter.jpg", 24, 640, 480, 160, 160, 120, 160},
+        {"just above a quarter: decoded at half", FIF_JPEG, "q1.jpg", 24, 640, 480, 161, 161, 120,
+         161},
+        {"an eighth", FIF_JPEG, "eighth.jpg", 24, 640, 480, 80, 80, 60, 80},
+        {"below an eighth: decoded at an eighth", FIF_JPEG, "tiny.jpg", 24, 640, 480, 33, 33, 24,
+         33},
+        {"portrait: the height is the longer side", FIF_JPEG, "tall.jpg", 24, 480, 640, 120, 120,
+         160, 160},
+        {"greyscale", FIF_JPEG, "grey.jpg", 8, 640, 480, 160, 160, 120, 160},
+        {"thin: the height reaches the floor of 1", FIF_JPEG, "strip.jpg", 24, 4000, 3, 1000,
+         1000, 1, 1000},
+        {"one row: the floor of 1 is more than half", FIF_JPEG, "row.jpg", 24, 1000, 1, 10, 10, 1,
+         0},
+        {"a thin column", FIF_JPEG, "column.jpg", 24, 3, 4000, 1, 1, 1333, 1333},
+        {"a PNG is decoded whole", FIF_PNG, "plain.png", 24, 640, 480, 160, 160, 120, 0},
+        {"the signature decides: a PNG named .jpg", FIF_PNG, "png.jpg", 24, 640, 480, 160, 160,
+         120, 0},
+        {"the signature decides: a JPEG named .png", FIF_JPEG, "jpeg.png", 24, 640, 480, 160, 160,
+         120, 160},
+    };
+    for (const Case& c : cases)
+    {
+        const wxString source = m_folder / c.name;
+        ASSERT_TRUE(SaveAs(Noise(c.width, c.height, c.bpp).get(), c.format, source)) << c.why;
+        const FreeImageBitmap result = ConvertToBmp(source, c.targetWidth);
+        ASSERT_TRUE(result) << c.why;
+        EXPECT_EQ(FreeImage_GetWidth(result.get()), c.expectedWidth) << c.why;
+        EXPECT_EQ(FreeImage_GetHeight(result.get()), c.expectedHeight) << c.why;
+        const FreeImageBitmap expected =
+            LoadAndScale(source, c.requested << 16, c.expectedWidth, c.expectedHeight);
+        EXPECT_TRUE(SamePixels(result.get(), expected.get())) << c.why;
+    }
+}
+
+TEST_F(JpegReducedDecodeTest, AReducedDecodeComesCloseToTheWholeDecode)
+{
+    // Measured on this image: 46 to 50 dB where the filter scales the reduced
+    // decode, 42 dB at a quarter and an eighth, where the decode already has
+    // the target size and libjpeg's scaling alone makes the result.
+    const double minimumPsnr = 40;
+    const wxString source = m_folder / "photo.jpg";
+    ASSERT_TRUE(SaveAs(PhotoLike(768, 512).get(), FIF_JPEG, source, 90));
+
+    const int widths[] = {384, 250, 192, 96, 60};
+    for (const int width : widths)
+    {
+        const FreeImageBitmap result = ConvertToBmp(source, width);
+        ASSERT_TRUE(result) << width;
+        const unsigned height = FreeImage_GetHeight(result.get());
+        const FreeImageBitmap whole = LoadAndScale(source, 0, unsigned(width), height);
+        ASSERT_TRUE(whole) << width;
+        ASSERT_FALSE(SamePixels(result.get(), whole.get())) << width << " was decoded whole";
+        const double psnr = Psnr(result.get(), whole.get());
+        EXPECT_GE(psnr, minimumPsnr) << width;
+        RecordProperty("psnr_" + std::to_string(width), std::to_string(psnr));
+    }
+}
