@@ -28,8 +28,6 @@ COMPARE=$(command -v compare-im6.q16 || command -v compare)
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" --target bench_image_convert --parallel 2 >/dev/null
-# The driver lands in the build folder itself or in its tests folder,
-# depending on the project's output settings: take the one just built.
 DRIVER=$(realpath "$BUILD_DIR/bench_image_convert")
 
 WORK=$(mktemp -d)
