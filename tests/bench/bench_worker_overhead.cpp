@@ -27,17 +27,17 @@ namespace
 // the spare worker get ready, as it does in use.
 constexpr auto kPauseBetweenConversions = std::chrono::milliseconds(300);
 
-double MedianMilliseconds(int repetitions, const std::function<Outcome()>& job)
+double Milliseconds(const std::function<Outcome()>& job)
 {
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i)
-    {
-        std::this_thread::sleep_for(kPauseBetweenConversions);
-        const auto start = std::chrono::steady_clock::now();
-        if (job().caption != "Completato")
-            std::abort();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+    std::this_thread::sleep_for(kPauseBetweenConversions);
+    const auto start = std::chrono::steady_clock::now();
+    if (job().caption != "Completato")
+        std::abort();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -71,11 +71,20 @@ void WriteTone(const wxString& path)
     sf_close(file);
 }
 
+// The two ways take turns, so that a machine busy with something else for a
+// while slows both alike.
 void Compare(const char* job, int repetitions, const std::function<Outcome()>& inProcess,
              const std::function<Outcome()>& inWorker)
 {
-    const double here = MedianMilliseconds(repetitions, inProcess);
-    const double worker = MedianMilliseconds(repetitions, inWorker);
+    std::vector<double> hereTimes;
+    std::vector<double> workerTimes;
+    for (int i = 0; i < repetitions; ++i)
+    {
+        hereTimes.push_back(Milliseconds(inProcess));
+        workerTimes.push_back(Milliseconds(inWorker));
+    }
+    const double here = Median(hereTimes);
+    const double worker = Median(workerTimes);
     std::printf("%-28s in process %9.2f ms   in worker %9.2f ms   overhead %7.2f ms (%5.1f %%)\n", job, here, worker,
                 worker - here, 100.0 * (worker - here) / here);
 }
@@ -106,7 +115,7 @@ int main(int argc, char** argv)
 
     const ImageRequest photo{folder + "/photo.jpg", "JPG", "2000", "1"};
     WritePhoto(photo.sourcePath, 6528, 3672);
-    Compare("24 MP photo to JPG 2000", std::max(3, repetitions / 3), [&] { return ConvertImage(photo, OutputFolder); },
+    Compare("24 MP photo to JPG 2000", repetitions, [&] { return ConvertImage(photo, OutputFolder); },
             [&] { return ConvertImageInWorker(photo, worker); });
     return 0;
 }
