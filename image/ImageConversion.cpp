@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/wxcrt.h>
 
 #include "common/NativePath.h"
