@@ -52,3 +52,21 @@ inline wxString FolderOfExecutable()
 {
     return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 }
+
+// The program's own output folders, next to the test program, for tests that
+// convert the way the program does. Emptied before and after each such test.
+class ProgramOutput
+{
+public:
+    ProgramOutput() { Clear(); }
+    ~ProgramOutput() { Clear(); }
+    ProgramOutput(const ProgramOutput&) = delete;
+    ProgramOutput& operator=(const ProgramOutput&) = delete;
+
+    static wxString Root() { return FolderOfExecutable() + "/Conversioni"; }
+    static wxString Folder(const wxString& kind) { return Root() + "/" + kind; }
+    static wxString File(const wxString& kind, const wxString& name) { return Folder(kind) + "/" + name; }
+
+private:
+    static void Clear() { wxFileName::Rmdir(Root(), wxPATH_RMDIR_RECURSIVE); }
+};

@@ -19,16 +19,6 @@ using namespace fixtures;
 
 namespace
 {
-// The folder the worker writes into: next to it, as next to the program.
-struct WorkerOutput
-{
-    WorkerOutput() { Clear(); }
-    ~WorkerOutput() { Clear(); }
-    static void Clear() { wxFileName::Rmdir(Root(), wxPATH_RMDIR_RECURSIVE); }
-    static wxString Root() { return FolderOfExecutable() + "/Conversioni"; }
-    static wxString File(const wxString& kind, const wxString& name) { return Root() + "/" + kind + "/" + name; }
-};
-
 OutputFolderRule FolderIn(const TempFolder& folder)
 {
     return [&folder](const wxString& kind) { return OutputFolderIn(folder.Path() + "/", kind); };
@@ -77,7 +67,7 @@ TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
 TEST(Worker, WritesTheSameBytesAsTheConversionInThisProcess)
 {
     TempFolder folder;
-    WorkerOutput output;
+    ProgramOutput output;
     const wxString photo = folder / wxString::FromUTF8("perù 1.png");
     ASSERT_TRUE(SaveAs(Solid(120, 80, 32, Rgba(200, 30, 60, 128)).get(), FIF_PNG, photo));
     const wxString song = folder / "canto.wav";
@@ -86,26 +76,26 @@ TEST(Worker, WritesTheSameBytesAsTheConversionInThisProcess)
     const ImageRequest image{photo, "JPG", "60", "1"};
     EXPECT_EQ(ConvertImageInWorker(image, Quick()), kImageDone);
     EXPECT_EQ(ConvertImage(image, FolderIn(folder)), kImageDone);
-    EXPECT_EQ(FileBytes(WorkerOutput::File("Immagini", wxString::FromUTF8("perù 1.jpg"))),
+    EXPECT_EQ(FileBytes(ProgramOutput::File("Immagini", wxString::FromUTF8("perù 1.jpg"))),
               FileBytes(folder / wxString::FromUTF8("Conversioni/Immagini/perù 1.jpg")));
 
     const AudioRequest audio{song, "MP3"};
     EXPECT_EQ(ConvertAudioInWorker(audio, Quick()), kAudioDone);
     EXPECT_EQ(ConvertAudio(audio, FolderIn(folder)), kAudioDone);
-    const std::string mp3 = FileBytes(WorkerOutput::File("Audio", "canto.mp3"));
+    const std::string mp3 = FileBytes(ProgramOutput::File("Audio", "canto.mp3"));
     EXPECT_GT(mp3.size(), 1000u);
     EXPECT_EQ(mp3, FileBytes(folder / "Conversioni/Audio/canto.mp3"));
 }
 
 TEST(Worker, PassesOnRefusalsAsTheConversionMakesThem)
 {
-    WorkerOutput output;
+    ProgramOutput output;
     EXPECT_EQ(ConvertImageInWorker({"", "PNG", "1", "1"}, Quick()),
               (Outcome{"Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING}));
     EXPECT_EQ(ConvertAudioInWorker({"/nessuno/qui.wav", "WAV"}, Quick()),
               (Outcome{"Errore", "Impossibile aprire il file di origine.", wxICON_ERROR}));
     // The folder is made before the source is opened, by the worker.
-    EXPECT_TRUE(wxFileName::DirExists(WorkerOutput::Root() + "/Audio"));
+    EXPECT_TRUE(wxFileName::DirExists(ProgramOutput::Root() + "/Audio"));
 }
 
 TEST(Worker, ThatCannotStartEndsInTheOpeningStage)
@@ -128,20 +118,20 @@ TEST(Worker, ThatCannotStartEndsInTheOpeningStage)
 TEST(Worker, LongCopyThatKeepsReportingIsNeverEnded)
 {
     TempFolder folder;
-    WorkerOutput output;
+    ProgramOutput output;
     const wxString song = folder / "lungo.wav";
     ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
     EXPECT_EQ(ConvertAudioInWorker({song, "OGG"}, Quick(std::chrono::milliseconds(250))), kAudioDone);
-    EXPECT_EQ(SoundInfo(WorkerOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
 }
 
 TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
 {
     TempFolder folder;
-    WorkerOutput output;
+    ProgramOutput output;
     const wxString song = folder / "interrotto.wav";
     ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
-    const wxString converted = WorkerOutput::File("Audio", "interrotto.mp3");
+    const wxString converted = ProgramOutput::File("Audio", "interrotto.mp3");
 
     WorkerOptions options = Quick();
     bool killed = false;
@@ -168,7 +158,7 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
 TEST(Worker, EndsInTheStageWhereTheLibraryCrashedOrHung)
 {
     TempFolder folder;
-    WorkerOutput output;
+    ProgramOutput output;
     WriteBytes(folder / "loop.wav", MakeLoopingWav());
     WriteBytes(folder / "loop.png", MakeHangingXbm()); // found by its signature, whatever its name
     WriteBytes(folder / "crash.cut", MakeCrashingCut());
@@ -181,8 +171,8 @@ TEST(Worker, EndsInTheStageWhereTheLibraryCrashedOrHung)
     EXPECT_EQ(ConvertImageInWorker({folder / "loop.png", "JPG", "10", "10"}, shortWait), unreadable);
     EXPECT_EQ(ConvertImageInWorker({folder / "crash.cut", "PNG", "100", "1"}, Quick()), unreadable);
 
-    EXPECT_FALSE(wxFileName::FileExists(WorkerOutput::File("Audio", "loop.mp3")));
-    EXPECT_FALSE(wxFileName::FileExists(WorkerOutput::File("Immagini", "loop.jpg")));
-    EXPECT_FALSE(wxFileName::FileExists(WorkerOutput::File("Immagini", "crash.png")));
+    EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Audio", "loop.mp3")));
+    EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Immagini", "loop.jpg")));
+    EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Immagini", "crash.png")));
     EXPECT_EQ(FileBytes(folder / "loop.wav"), MakeLoopingWav());
 }

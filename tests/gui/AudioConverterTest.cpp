@@ -86,14 +86,6 @@ TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
 
 namespace
 {
-struct AudioOutputFolder
-{
-    AudioOutputFolder() { Clear(); }
-    ~AudioOutputFolder() { Clear(); }
-    static void Clear() { wxFileName::Rmdir(Path(), wxPATH_RMDIR_RECURSIVE); }
-    static wxString Path() { return FolderOfExecutable() + "/Conversioni/Audio"; }
-};
-
 wxString WriteTone(const TempFolder& folder, const wxString& name, int channels)
 {
     const wxString path = folder / name;
@@ -110,7 +102,7 @@ void Pick(AudioDialog& d, const wxString& path)
 TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
 {
     TempFolder folder;
-    AudioOutputFolder output;
+    ProgramOutput output;
     const wxString stereo = WriteTone(folder, wxString::FromUTF8("canzone d'estate è.wav"), 2);
     const wxString surround = WriteTone(folder, "surround.wav", 6);
     WriteBytes(folder / "testo.wav", "just text");
@@ -141,7 +133,7 @@ TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
         wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, wxOK | c.icon));
     }
 
-    const SF_INFO info = SoundInfo(AudioOutputFolder::Path() + "/" + wxString::FromUTF8("canzone d'estate è.ogg"));
+    const SF_INFO info = SoundInfo(ProgramOutput::Folder("Audio") + "/" + wxString::FromUTF8("canzone d'estate è.ogg"));
     EXPECT_EQ(info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.frames, 800);
@@ -150,7 +142,7 @@ TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
 TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
 {
     TempFolder folder;
-    AudioOutputFolder output;
+    ProgramOutput output;
     AudioDialog d;
     Pick(d, WriteTone(folder, "primo.wav", 1));
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>());
@@ -158,5 +150,5 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
                                    wxOK | wxICON_INFORMATION));
-    EXPECT_TRUE(wxFileName::FileExists(AudioOutputFolder::Path() + "/primo.wav"));
+    EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Audio") + "/primo.wav"));
 }

@@ -240,33 +240,24 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
 
 namespace
 {
-// The folder the dialog converts into: next to this test program.
-struct ImageOutputFolder
-{
-    ImageOutputFolder() { Clear(); }
-    ~ImageOutputFolder() { Clear(); }
-    static void Clear() { wxFileName::Rmdir(Path(), wxPATH_RMDIR_RECURSIVE); }
-    static wxString Path() { return FolderOfExecutable() + "/Conversioni/Immagini"; }
-};
-
 const wxString kDone = "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.";
 } // namespace
 
 TEST(ImageConverter, ConvertWithoutAFileShowsOnlyTheWarning)
 {
-    ImageOutputFolder output;
+    ProgramOutput output;
     ImageDialog d;
     d.Width()->ChangeValue("100");
     d.Height()->ChangeValue("100");
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox("Attenzione", "Seleziona prima un file da convertire", wxOK | wxICON_WARNING));
-    EXPECT_FALSE(wxFileName::DirExists(ImageOutputFolder::Path()));
+    EXPECT_FALSE(wxFileName::DirExists(ProgramOutput::Folder("Immagini")));
 }
 
 TEST(ImageConverter, ConvertShowsExactlyOneMessageForEachOutcome)
 {
     TempFolder folder;
-    ImageOutputFolder output;
+    ProgramOutput output;
     const wxString photo = WriteImage(folder, wxString::FromUTF8("città e mare.png"), 300, 200);
     WriteBytes(folder / "note.png", "not an image");
 
@@ -302,7 +293,7 @@ TEST(ImageConverter, ConvertShowsExactlyOneMessageForEachOutcome)
         EXPECT_EQ(d.Formats()->GetStringSelection(), c.label);
     }
 
-    const wxString converted = ImageOutputFolder::Path() + "/" + wxString::FromUTF8("città e mare.jpg");
+    const wxString converted = ProgramOutput::Folder("Immagini") + "/" + wxString::FromUTF8("città e mare.jpg");
     const std::optional<PixelSize> size = ImageSizeByExtension(converted);
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(size->width, 150u);
@@ -311,10 +302,10 @@ TEST(ImageConverter, ConvertShowsExactlyOneMessageForEachOutcome)
 
 TEST(ImageConverter, RefusesToWriteOverTheSourceItself)
 {
-    ImageOutputFolder output;
+    ProgramOutput output;
     TempFolder folder;
-    const wxString source = ImageOutputFolder::Path() + "/vista.png";
-    wxFileName::Mkdir(ImageOutputFolder::Path(), 0777, wxPATH_MKDIR_FULL);
+    const wxString source = ProgramOutput::Folder("Immagini") + "/vista.png";
+    wxFileName::Mkdir(ProgramOutput::Folder("Immagini"), 0777, wxPATH_MKDIR_FULL);
     wxCopyFile(WriteImage(folder, "vista.png", 64, 48), source);
     const std::string before = FileBytes(source);
 
@@ -329,7 +320,7 @@ TEST(ImageConverter, RefusesToWriteOverTheSourceItself)
 TEST(ImageConverter, SurvivesADecoderCrashAndConvertsTheNextImage)
 {
     TempFolder folder;
-    ImageOutputFolder output;
+    ProgramOutput output;
     WriteBytes(folder / "rotto.cut", MakeCrashingCut());
     const wxString photo = WriteImage(folder, "rotto.png", 64, 32);
 
@@ -340,10 +331,10 @@ TEST(ImageConverter, SurvivesADecoderCrashAndConvertsTheNextImage)
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox("Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
                                    wxOK | wxICON_ERROR));
-    EXPECT_FALSE(wxFileName::FileExists(ImageOutputFolder::Path() + "/rotto.png"));
+    EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::Folder("Immagini") + "/rotto.png"));
 
     d.Pick(photo);
     d.Choose("BMP");
     wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox("Completato", kDone, wxOK | wxICON_INFORMATION));
-    EXPECT_TRUE(wxFileName::FileExists(ImageOutputFolder::Path() + "/rotto.bmp"));
+    EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Immagini") + "/rotto.bmp"));
 }
