@@ -1,5 +1,13 @@
 #include "gui/GuiTesting.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
@@ -151,4 +159,43 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
                   ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
                                    wxOK | wxICON_INFORMATION));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Audio") + "/primo.wav"));
+}
+
+// The worker ended in the middle of a long copy, as a crash in the encoder
+// would end it: the dialog reports the write, leaves no half-written file and
+// converts the next file as usual.
+TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    const wxString song = folder / "lungo.wav";
+    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
+    const wxString converted = ProgramOutput::File("Audio", "lungo.mp3");
+
+    std::atomic<bool> killed{false};
+    std::thread watcher([&] {
+        for (int turn = 0; turn < 2000 && !killed; ++turn)
+        {
+            if (wxFileName::FileExists(converted) && wxFileName::GetSize(converted) > 0)
+            {
+                std::system(("pkill -KILL -P " + std::to_string(getpid())).c_str());
+                killed = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    AudioDialog d;
+    Pick(d, song);
+    wxTEST_DIALOG(Click(d.ConvertButton()),
+                  ExpectMessageBox("Errore", "Errore durante la scrittura del file convertito.", wxOK | wxICON_ERROR));
+    killed = true;
+    watcher.join();
+    EXPECT_FALSE(wxFileName::FileExists(converted));
+
+    d.Formats()->SetStringSelection("WAV");
+    wxTEST_DIALOG(Click(d.ConvertButton()),
+                  ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
+                                   wxOK | wxICON_INFORMATION));
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 120);
 }
