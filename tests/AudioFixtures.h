@@ -22,26 +22,26 @@ struct SoundSpec
 
 // Writes a few chords' worth of sines, a different pitch on each channel, so
 // a mixed-up channel or a dropped block changes the samples.
-inline bool WriteSound(const wxString& path, const SoundSpec& spec)
+inline bool WriteSound(const wxString& path, const SoundSpec& sound)
 {
     SF_INFO info{};
-    info.format = spec.format;
-    info.channels = spec.channels;
-    info.samplerate = spec.sampleRate;
+    info.format = sound.format;
+    info.channels = sound.channels;
+    info.samplerate = sound.sampleRate;
     SndFile file = OpenSndFile(path, SFM_WRITE, info);
     if (!file)
         return false;
-    std::vector<float> samples(static_cast<size_t>(spec.frames * spec.channels));
-    for (sf_count_t frame = 0; frame < spec.frames; ++frame)
-        for (int channel = 0; channel < spec.channels; ++channel)
+    std::vector<float> samples(static_cast<size_t>(sound.frames * sound.channels));
+    for (sf_count_t frame = 0; frame < sound.frames; ++frame)
+        for (int channel = 0; channel < sound.channels; ++channel)
         {
-            const double t = static_cast<double>(frame) / spec.sampleRate;
+            const double t = static_cast<double>(frame) / sound.sampleRate;
             const double pitch = 220.0 * (1.0 + 0.25 * channel);
-            samples[static_cast<size_t>(frame * spec.channels + channel)] =
+            samples[static_cast<size_t>(frame * sound.channels + channel)] =
                 static_cast<float>(0.4 * std::sin(2 * M_PI * pitch * t) +
                                    0.2 * std::sin(2 * M_PI * 1.5 * pitch * t));
         }
-    return sf_writef_float(file.get(), samples.data(), spec.frames) == spec.frames;
+    return sf_writef_float(file.get(), samples.data(), sound.frames) == sound.frames;
 }
 
 // What libsndfile sees in a file; all zero when it cannot open it.

@@ -69,10 +69,10 @@ protected:
     wxString Output(const wxString& fileName) const { return OutputFolderPath() + "/" + fileName; }
     void MakeOutputFolder() const { wxFileName::Mkdir(OutputFolderPath(), 0777, wxPATH_MKDIR_FULL); }
 
-    wxString MakeSound(const wxString& name, const SoundSpec& spec)
+    wxString MakeSound(const wxString& name, const SoundSpec& sound)
     {
         const wxString path = tmp / name;
-        EXPECT_TRUE(WriteSound(path, spec)) << name;
+        EXPECT_TRUE(WriteSound(path, sound)) << name;
         return path;
     }
 
@@ -85,7 +85,7 @@ TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
     struct Source
     {
         const char* name;
-        SoundSpec spec;
+        SoundSpec sound;
     };
     const Source sources[] = {
         {"mono16.wav", {kWav16, 1, 22050, kFrames}},
@@ -109,11 +109,11 @@ TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
     };
     for (const Source& source : sources)
     {
-        const wxString path = MakeSound(source.name, source.spec);
+        const wxString path = MakeSound(source.name, source.sound);
         const sf_count_t sourceFrames = SoundInfo(path).frames;
         for (const Target& target : targets)
         {
-            if (source.spec.channels > 2 && target.format == kMp3)
+            if (source.sound.channels > 2 && target.format == kMp3)
                 continue; // refused, see below
             SCOPED_TRACE(std::string(source.name) + " -> " + target.label);
             const wxString output = Output(wxFileName(path).GetName() + "." + target.extension);
@@ -121,8 +121,8 @@ TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
             EXPECT_EQ(Convert(path, target.label), kConverted);
             const SF_INFO info = SoundInfo(output);
             EXPECT_EQ(info.format, target.format);
-            EXPECT_EQ(info.channels, source.spec.channels);
-            EXPECT_EQ(info.samplerate, source.spec.sampleRate);
+            EXPECT_EQ(info.channels, source.sound.channels);
+            EXPECT_EQ(info.samplerate, source.sound.sampleRate);
             // All three codecs give back the source's exact length (the MP3
             // encoder writes a gapless header).
             EXPECT_EQ(info.frames, sourceFrames);
@@ -132,15 +132,15 @@ TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
 
 TEST_F(AudioConversion, WavToWavKeepsEverySampleOnItsChannel)
 {
-    const SoundSpec specs[] = {
+    const SoundSpec sounds[] = {
         {kWav16, 2, 44100, kFrames},
         {kWav24, 3, 48000, kFrames},
         {kWavFloat, 6, 44100, kFrames},
     };
-    for (const SoundSpec& spec : specs)
+    for (const SoundSpec& sound : sounds)
     {
-        SCOPED_TRACE(spec.channels);
-        const wxString path = MakeSound("lossless.wav", spec);
+        SCOPED_TRACE(sound.channels);
+        const wxString path = MakeSound("lossless.wav", sound);
         ASSERT_EQ(Convert(path, "WAV"), kConverted);
         const std::vector<float> expected = ReadSamples(path);
         const std::vector<float> actual = ReadSamples(Output("lossless.wav"));
@@ -349,7 +349,7 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
     struct Case
     {
         const char* name;
-        SoundSpec spec;
+        SoundSpec sound;
         char filler;
     };
     // A run of bytes over the middle of the data: the decoder loses its
@@ -360,7 +360,7 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
     };
     for (const Case& c : cases)
     {
-        const wxString source = MakeSound(c.name, c.spec);
+        const wxString source = MakeSound(c.name, c.sound);
         std::string bytes = FileBytes(source);
         bytes.replace(bytes.size() / 2, 4096, 4096, c.filler);
         WriteBytes(source, bytes);
