@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include <wx/filename.h>
 
 #include "AudioFixtures.h"
@@ -135,15 +130,7 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
 
     WorkerOptions options = Quick();
     bool killed = false;
-    options.whileWaiting = [&] {
-        // Once the encoder has written part of the output, end the worker as
-        // a crash or the system would.
-        if (!killed && wxFileName::FileExists(converted) && wxFileName::GetSize(converted) > 0)
-        {
-            killed = true;
-            std::system(("pkill -KILL -P " + std::to_string(getpid())).c_str());
-        }
-    };
+    options.whileWaiting = [&] { killed = killed || EndWorkersOnceWriting(converted); };
     EXPECT_EQ(ConvertAudioInWorker({song, "MP3"}, options),
               (Outcome{"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR}));
     EXPECT_TRUE(killed);

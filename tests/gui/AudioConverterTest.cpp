@@ -1,11 +1,7 @@
 #include "gui/GuiTesting.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <string>
 #include <thread>
 
 #include <wx/choice.h>
@@ -176,11 +172,7 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     std::thread watcher([&] {
         for (int turn = 0; turn < 2000 && !killed; ++turn)
         {
-            if (wxFileName::FileExists(converted) && wxFileName::GetSize(converted) > 0)
-            {
-                std::system(("pkill -KILL -P " + std::to_string(getpid())).c_str());
-                killed = true;
-            }
+            killed = EndWorkersOnceWriting(converted);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
