@@ -89,9 +89,9 @@ bool WithinPixelBudget(std::uint64_t width, std::uint64_t height)
     return width * height <= kMaxPixels;
 }
 
-bool WithinPixelBudget(FIBITMAP* bitmap)
+bool WithinPixelBudget(PixelSize size)
 {
-    return WithinPixelBudget(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap));
+    return WithinPixelBudget(size.width, size.height);
 }
 
 // The file's signature decides; the extension only when the signature is unknown.
@@ -99,16 +99,6 @@ FREE_IMAGE_FORMAT SourceFormat(const std::string& path)
 {
     const FREE_IMAGE_FORMAT bySignature = FreeImage_GetFileType(path.c_str(), 0);
     return bySignature != FIF_UNKNOWN ? bySignature : FreeImage_GetFIFFromFilename(path.c_str());
-}
-
-// The source's size from its header alone, where the format allows that, so
-// an oversized source is refused before its pixels are allocated.
-std::optional<PixelSize> HeaderSize(FREE_IMAGE_FORMAT format, const std::string& path)
-{
-    const FreeImageBitmap header(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
-    if (!header)
-        return std::nullopt;
-    return PixelSize{FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())};
 }
 
 // The height follows the width at the image's own aspect ratio, truncated;
@@ -158,13 +148,17 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetW
     {
         // Formats without a header-only load are measured once decoded.
         FreeImageBitmap image(FreeImage_Load(format, path.c_str(), 0));
-        if (!image || !WithinPixelBudget(image.get()))
+        if (!image)
             return {};
-        const PixelSize size{FreeImage_GetWidth(image.get()), FreeImage_GetHeight(image.get())};
+        const PixelSize size = SizeOf(image.get());
+        if (!WithinPixelBudget(size))
+            return {};
         return {std::move(image), size};
     }
-    const std::optional<PixelSize> size = HeaderSize(format, path);
-    if (!size || !WithinPixelBudget(size->width, size->height))
+    // The header alone, so that an oversized source is refused before its
+    // pixels are allocated.
+    const std::optional<PixelSize> size = ReadImageSize(format, path);
+    if (!size || !WithinPixelBudget(*size))
         return {};
     const int flags = LoadFlags(format, *size, targetWidth);
     return {FreeImageBitmap(FreeImage_Load(format, path.c_str(), flags)), *size};

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <wx/string.h>
+
+#include "image/FreeImageInclude.h"
 
 struct PixelSize
 {
@@ -10,6 +13,11 @@ struct PixelSize
     unsigned height = 0;
 };
 
-// The size of the image at path, its format told by the file name's extension.
-// Reads only the header where FreeImage can, so a large photo costs no decode.
+PixelSize SizeOf(FIBITMAP* bitmap);
+
+// The size of the image in file, in the given format. Reads only the header
+// where FreeImage can, so a large photo costs no decode.
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::string& file);
+
+// The same, the format told by the file name's extension.
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path);
