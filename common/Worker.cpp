@@ -149,21 +149,29 @@ std::optional<StartedWorker>& Spare()
     return spare;
 }
 
-// A worker holding the request: the spare if it is for this executable and
-// still alive to take it, a new one otherwise.
-std::optional<StartedWorker> Dispatch(const wxString& executable, const Record& request)
+// The worker, now holding the request; none when it could not take it.
+std::optional<StartedWorker> Handed(std::optional<StartedWorker> worker, const Record& request)
 {
-    std::optional<StartedWorker> worker = std::exchange(Spare(), std::nullopt);
-    if (worker && worker->executable == executable && SendRequest(*worker, request))
-        return worker;
-    if (worker)
-        Discard(*worker);
-    worker = StartWorker(executable);
     if (worker && SendRequest(*worker, request))
         return worker;
     if (worker)
         Discard(*worker);
     return std::nullopt;
+}
+
+// A worker holding the request: the spare if it is for this executable and
+// still alive to take it, a new one otherwise.
+std::optional<StartedWorker> Dispatch(const wxString& executable, const Record& request)
+{
+    std::optional<StartedWorker> spare = std::exchange(Spare(), std::nullopt);
+    if (spare && spare->executable != executable)
+    {
+        Discard(*spare);
+        spare.reset();
+    }
+    if (std::optional<StartedWorker> worker = Handed(std::move(spare), request))
+        return worker;
+    return Handed(StartWorker(executable), request);
 }
 
 void Apply(const Record& record, WorkerRun& run)
