@@ -6,7 +6,7 @@
 
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
-#include "common/Worker.h"
+#include "common/WorkerClient.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include <wx/stattext.h>
 
 #include "audio/AudioConversion.h"
-#include "common/FileDialogWildcard.h"
-#include "common/WorkerWindows.h"
+#include "common/gui/FileDialogWildcard.h"
+#include "common/gui/DialogWorkerOptions.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Conversione audio", wxDefaultPosition, wxSize(800, 700))

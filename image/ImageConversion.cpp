@@ -10,7 +10,7 @@
 #include <wx/wxcrt.h>
 
 #include "common/NativePath.h"
-#include "common/Worker.h"
+#include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageFormats.h"
 #include "image/ImageSize.h"

@@ -11,8 +11,8 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "common/FileDialogWildcard.h"
-#include "common/WorkerWindows.h"
+#include "common/gui/FileDialogWildcard.h"
+#include "common/gui/DialogWorkerOptions.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
 #include "image/ImageSize.h"

@@ -17,7 +17,7 @@
 
 #include "audio/AudioConversion.h"
 #include "common/NativePath.h"
-#include "common/Worker.h"
+#include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageConversion.h"
 

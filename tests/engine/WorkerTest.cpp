@@ -7,7 +7,7 @@
 #include "MisbehavingFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
-#include "common/Worker.h"
+#include "common/WorkerClient.h"
 #include "image/ImageConversion.h"
 
 using namespace fixtures;

@@ -1,4 +1,4 @@
-#include "common/FileDialogWildcard.h"
+#include "common/gui/FileDialogWildcard.h"
 
 #include <wx/tokenzr.h>
 

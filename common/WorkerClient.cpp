@@ -1,4 +1,4 @@
-#include "common/Worker.h"
+#include "common/WorkerClient.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 
 #include <wx/evtloop.h>
 
-#include "common/Worker.h"
+#include "common/WorkerClient.h"
 
 // How the dialogs run the worker: while it works, the windows may repaint but
 // take no input, just as if the conversion ran inside the handler itself.
