@@ -131,17 +131,19 @@ CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, int channels, const Pr
     return sf_error(source) == SF_ERR_NO_ERROR ? CopyEnd::EndOfSource : CopyEnd::ReadError;
 }
 
-Outcome Transfer(SndFile source, SndFile destination, int channels, const wxString& outputPath,
+// The output is published only when every frame went in and the encoder
+// finished the file; otherwise it is dropped and the old file, if any, stays.
+Outcome Transfer(SndFile source, SndFile destination, OutputFile& output, int channels,
                  const ProgressObserver& progress)
 {
     const CopyEnd end = CopyFrames(source.get(), destination.get(), channels, progress);
     source.reset();
     const bool finished = CloseWrittenSndFile(destination);
-    if (end == CopyEnd::EndOfSource && finished)
+    if (end == CopyEnd::ReadError)
+        return Outcomes::ReadFailed();
+    if (end == CopyEnd::EndOfSource && finished && output.Publish())
         return Outcomes::Converted();
-
-    RemoveIncompleteOutput(outputPath);
-    return end == CopyEnd::ReadError ? Outcomes::ReadFailed() : Outcomes::WriteFailed();
+    return Outcomes::WriteFailed();
 }
 } // namespace
 
@@ -160,6 +162,8 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
         return Outcomes::SourceIsDestination();
 
     Report(progress, Stage::Opening);
+    if (!IsRegularFile(request.sourcePath))
+        return Outcomes::SourceDoesNotOpen();
     SF_INFO sourceInfo{};
     SndFile source = OpenSndFile(request.sourcePath, SFM_READ, sourceInfo);
     if (!source)
@@ -175,13 +179,16 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
         return Outcomes::CodecRefuses();
 
     Report(progress, Stage::Writing);
-    SndFile destination = OpenSndFile(outputPath, SFM_WRITE, destinationInfo);
+    OutputFile output(outputPath);
+    if (!output.IsOpen())
+        return Outcomes::DestinationDoesNotOpen("System error : " + output.Error() + ".", outputPath);
+    SndFile destination = OpenSndFileOutput(output, destinationInfo);
     if (!destination)
     {
         source.reset();
         return Outcomes::DestinationDoesNotOpen(wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
     }
-    return Transfer(std::move(source), std::move(destination), sourceInfo.channels, outputPath, progress);
+    return Transfer(std::move(source), std::move(destination), output, sourceInfo.channels, progress);
 }
 
 Outcome AudioFailureAt(std::optional<Stage> stage)
@@ -205,6 +212,5 @@ std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
 
 Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
 {
-    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), request.sourcePath, request.label,
-                               AudioFailureAt);
+    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), AudioFailureAt);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include <sndfile.h>
 #include <wx/string.h>
 
 #include "common/NativePath.h"
+#include "common/OutputFile.h"
 
 // Owns one libsndfile handle: the handle is closed when its owner goes away,
 // whichever way the conversion ends.
@@ -18,6 +20,45 @@ using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 inline SndFile OpenSndFile(const wxString& path, int mode, SF_INFO& info)
 {
     return SndFile(sf_open(FileSystemPath(path).c_str(), mode, &info));
+}
+
+// libsndfile writes its output through these hooks into the program's own
+// output file, which checks every write.
+namespace sndfile_output
+{
+inline OutputFile& Of(void* user)
+{
+    return *static_cast<OutputFile*>(user);
+}
+inline sf_count_t Length(void* user)
+{
+    return Of(user).Length();
+}
+inline sf_count_t Seek(sf_count_t offset, int whence, void* user)
+{
+    const sf_count_t base = whence == SEEK_CUR ? Of(user).Tell() : whence == SEEK_END ? Of(user).Length() : 0;
+    return base >= 0 && Of(user).Seek(base + offset) ? Of(user).Tell() : -1;
+}
+inline sf_count_t Read(void* data, sf_count_t count, void* user)
+{
+    return static_cast<sf_count_t>(Of(user).Read(data, static_cast<size_t>(count)));
+}
+inline sf_count_t Write(const void* data, sf_count_t count, void* user)
+{
+    return static_cast<sf_count_t>(Of(user).Write(data, static_cast<size_t>(count)));
+}
+inline sf_count_t Tell(void* user)
+{
+    return Of(user).Tell();
+}
+} // namespace sndfile_output
+
+// Opens output for writing sound described by info; output must outlive the handle.
+inline SndFile OpenSndFileOutput(OutputFile& output, SF_INFO& info)
+{
+    static SF_VIRTUAL_IO io{sndfile_output::Length, sndfile_output::Seek, sndfile_output::Read,
+                            sndfile_output::Write, sndfile_output::Tell};
+    return SndFile(sf_open_virtual(&io, SFM_WRITE, &info, &output));
 }
 
 // Closes a file being written and says whether libsndfile finished it: the

@@ -14,3 +14,9 @@ bool IsSameFile(const wxString& a, const wxString& b)
     std::error_code error;
     return std::filesystem::equivalent(FileSystemPath(a), FileSystemPath(b), error);
 }
+
+bool IsRegularFile(const wxString& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(FileSystemPath(path), error);
+}

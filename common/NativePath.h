@@ -11,3 +11,8 @@ std::string FileSystemPath(const wxString& path);
 // True when both paths name the same existing file, however they are spelt
 // (links, "..", another case on a case-insensitive file system).
 bool IsSameFile(const wxString& a, const wxString& b);
+
+// True for a regular file (or a link to one). Only such files are given to
+// the libraries: a FIFO would block their open until someone writes to it, a
+// device could be read forever.
+bool IsRegularFile(const wxString& path);

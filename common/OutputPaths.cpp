@@ -1,10 +1,5 @@
 #include "common/OutputPaths.h"
 
-#include "common/NativePath.h"
-
-#include <filesystem>
-#include <system_error>
-
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
@@ -45,11 +40,3 @@ wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
     return folder + Separator() + name + "." + formatLabel.Lower();
 }
 
-void RemoveIncompleteOutput(const wxString& outputPath)
-{
-    std::error_code error;
-    const std::filesystem::path path = FileSystemPath(outputPath);
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
-        std::filesystem::remove(path, error);
-}

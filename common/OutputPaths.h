@@ -16,11 +16,6 @@ wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind);
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
                         const wxString& formatLabel);
 
-// Removes what a failed conversion left at its output path: a plain file, or
-// a link (only the link: what it leads to, /dev/full say, is not ours), and
-// never anything else.
-void RemoveIncompleteOutput(const wxString& outputPath);
-
 // How a conversion finds its destination folder for a kind ("Immagini",
 // "Audio"). The program passes OutputFolder; tests pass their own folders.
 using OutputFolderRule = std::function<wxString(const wxString& kind)>;

@@ -245,12 +245,12 @@ WorkerRun RunWorker(const Record& request, const WorkerOptions& options)
     return run;
 }
 
-Outcome SuperviseConversion(const WorkerRun& run, const wxString& sourcePath, const wxString& label,
-                            const std::function<Outcome(std::optional<Stage>)>& failureAt)
+Outcome SuperviseConversion(const WorkerRun& run, const std::function<Outcome(std::optional<Stage>)>& failureAt)
 {
+    // Nothing to clean up after a worker that stopped without an outcome: its
+    // output never got the result's name, and the system removed it with the
+    // process.
     if (run.outcome)
         return *run.outcome;
-    if (run.wroteOutput && run.outputFolder)
-        RemoveIncompleteOutput(OutputFilePath(*run.outputFolder, sourcePath, label));
     return failureAt(run.stage);
 }

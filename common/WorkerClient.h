@@ -49,6 +49,5 @@ WorkerRun RunWorker(const Record& request, const WorkerOptions& options);
 
 // The outcome of a conversion run in the worker. When the worker did not
 // report one, the failure of the stage it stopped in (failureAt) is the
-// outcome, and whatever it left at the output path is removed.
-Outcome SuperviseConversion(const WorkerRun& run, const wxString& sourcePath, const wxString& label,
-                            const std::function<Outcome(std::optional<Stage>)>& failureAt);
+// outcome.
+Outcome SuperviseConversion(const WorkerRun& run, const std::function<Outcome(std::optional<Stage>)>& failureAt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <wx/wxcrt.h>
 
 #include "common/NativePath.h"
+#include "common/OutputFile.h"
 #include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageFormats.h"
@@ -101,12 +103,16 @@ FREE_IMAGE_FORMAT SourceFormat(const std::string& path)
     return bySignature != FIF_UNKNOWN ? bySignature : FreeImage_GetFIFFromFilename(path.c_str());
 }
 
-// The height follows the width at the image's own aspect ratio, truncated;
-// the height field plays no part.
-int OutputHeight(unsigned width, unsigned height, int targetWidth)
+// The height follows the width at the image's own aspect ratio, truncated,
+// and at least 1; the height field plays no part. None when it does not fit
+// an int: such an image cannot be made, and a stand-in height would give a
+// wrong picture reported as a success.
+std::optional<int> OutputHeight(unsigned width, unsigned height, int targetWidth)
 {
     const double scaled = std::trunc(static_cast<double>(height) / width * targetWidth);
-    return scaled >= 1.0 && scaled <= INT_MAX ? static_cast<int>(scaled) : 1;
+    if (scaled > INT_MAX)
+        return std::nullopt;
+    return scaled >= 1.0 ? static_cast<int>(scaled) : 1;
 }
 
 // A JPEG shrunk to half its size or less need not be decoded whole: libjpeg
@@ -124,12 +130,12 @@ int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize sourceSize, int targetWidth)
 {
     if (format != FIF_JPEG)
         return 0;
-    const int targetHeight = OutputHeight(sourceSize.width, sourceSize.height, targetWidth);
-    if (2 * std::uint64_t(targetWidth) > sourceSize.width ||
-        2 * std::uint64_t(targetHeight) > sourceSize.height)
+    const std::optional<int> targetHeight = OutputHeight(sourceSize.width, sourceSize.height, targetWidth);
+    if (!targetHeight || 2 * std::uint64_t(targetWidth) > sourceSize.width ||
+        2 * std::uint64_t(*targetHeight) > sourceSize.height)
         return 0;
     // A JPEG side is at most 65535 pixels, so half of one fits in 16 bits.
-    return std::max(targetWidth, targetHeight) << 16;
+    return std::max(targetWidth, *targetHeight) << 16;
 }
 
 // A decoded source and its size as its file gives it, which is larger than
@@ -232,12 +238,40 @@ FreeImageBitmap FloatColourToBytes(FIBITMAP* source)
     return result;
 }
 
+// Float grey by the same rule as float colour.
+FreeImageBitmap FloatGreyToBytes(FIBITMAP* source)
+{
+    const unsigned width = FreeImage_GetWidth(source);
+    const unsigned height = FreeImage_GetHeight(source);
+    FreeImageBitmap result(FreeImage_Allocate(width, height, 8));
+    if (!result)
+        return result;
+    RGBQUAD* palette = FreeImage_GetPalette(result.get());
+    for (unsigned i = 0; i < 256; ++i)
+        palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const auto* in = reinterpret_cast<const float*>(FreeImage_GetScanLine(source, y));
+        BYTE* out = FreeImage_GetScanLine(result.get(), y);
+        for (unsigned x = 0; x < width; ++x)
+            out[x] = FloatToByte(in[x]);
+    }
+    return result;
+}
+
 // 16-bit and float images as 8 bits per channel: one channel becomes 8-bit
-// grey, colour 24 bits or, with alpha, 32 bits.
+// grey, colour 24 bits or, with alpha, 32 bits. Each pixel keeps its value:
+// 16-bit channels by their high byte, float ones clamped to 0..1. (FreeImage's
+// own standard-type conversion would stretch the image's range to 0..255 and
+// so brighten a picture that does not span the whole range.)
 FreeImageBitmap ToStandardBitmap(FIBITMAP* bitmap)
 {
     switch (FreeImage_GetImageType(bitmap))
     {
+    case FIT_UINT16:
+        return FreeImageBitmap(FreeImage_ConvertTo8Bits(bitmap));
+    case FIT_FLOAT:
+        return FloatGreyToBytes(bitmap);
     case FIT_RGB16:
         return FreeImageBitmap(FreeImage_ConvertTo24Bits(bitmap));
     case FIT_RGBA16:
@@ -319,13 +353,41 @@ FreeImageBitmap ScaleTo(FreeImageBitmap image, int width, int height)
     return FreeImageBitmap(FreeImage_Rescale(image.get(), width, height, FILTER_LANCZOS3));
 }
 
+// FreeImage's writers reach the output through these hooks. The PNG and TIFF
+// writers ignore what a write returns; the output remembers a short one.
+unsigned DLL_CALLCONV WriteToOutput(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    if (size == 0)
+        return 0;
+    return static_cast<unsigned>(static_cast<OutputFile*>(handle)->Write(buffer, size_t(size) * count) / size);
+}
+
+unsigned DLL_CALLCONV ReadFromOutput(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    if (size == 0)
+        return 0;
+    return static_cast<unsigned>(static_cast<OutputFile*>(handle)->Read(buffer, size_t(size) * count) / size);
+}
+
+int DLL_CALLCONV SeekInOutput(fi_handle handle, long offset, int origin)
+{
+    auto* output = static_cast<OutputFile*>(handle);
+    const std::int64_t base = origin == SEEK_CUR ? output->Tell() : origin == SEEK_END ? output->Length() : 0;
+    return base >= 0 && output->Seek(base + offset) ? 0 : -1;
+}
+
+long DLL_CALLCONV TellOutput(fi_handle handle)
+{
+    return static_cast<long>(static_cast<OutputFile*>(handle)->Tell());
+}
+
 bool Save(FreeImageBitmap image, FREE_IMAGE_FORMAT format, const wxString& path)
 {
-    if (FreeImage_Save(format, image.get(), FileSystemPath(path).c_str(), 0))
-        return true;
-    // The writer creates or empties the file before it can refuse the image.
-    RemoveIncompleteOutput(path);
-    return false;
+    OutputFile output(path);
+    if (!output.IsOpen())
+        return false;
+    FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
+    return FreeImage_SaveToHandle(format, image.get(), &io, &output, 0) && output.Publish();
 }
 } // namespace
 
@@ -353,6 +415,8 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::SourceIsTarget);
 
     Report(progress, Stage::Opening);
+    if (!IsRegularFile(request.sourcePath))
+        return Message(Ending::UnreadableSource);
     const std::string sourcePath = FileSystemPath(request.sourcePath);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
     Source source = LoadSource(sourceFormat, sourcePath, width);
@@ -364,10 +428,11 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!image)
         return Message(Ending::CannotResize);
 
-    const int outputHeight = OutputHeight(source.size.width, source.size.height, width);
-    if (!WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(outputHeight)))
+    const std::optional<int> outputHeight = OutputHeight(source.size.width, source.size.height, width);
+    if (!outputHeight ||
+        !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
-    image = ScaleTo(std::move(image), width, outputHeight);
+    image = ScaleTo(std::move(image), width, *outputHeight);
     if (!image)
         return Message(Ending::CannotResize);
 
@@ -405,6 +470,5 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
 
 Outcome ConvertImageInWorker(const ImageRequest& request, const WorkerOptions& options)
 {
-    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), request.sourcePath, request.label,
-                               ImageFailureAt);
+    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), ImageFailureAt);
 }

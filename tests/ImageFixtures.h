@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,24 @@ FreeImageBitmap Ramp(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsi
             for (unsigned c = 0; c < channels; ++c)
                 samples[x * channels + c] =
                     (channels == 4 && c == 3) ? alpha : Sample(fullScale * x / (width - 1));
+    }
+    return bitmap;
+}
+
+// Every pixel drawn at random, so that decoding at another size or scaling
+// in any other way shows in the result's pixels.
+inline FreeImageBitmap Noise(unsigned width, unsigned height, unsigned bpp)
+{
+    FreeImageBitmap bitmap(FreeImage_Allocate(width, height, bpp));
+    std::uint32_t state = width * 7919u + height;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), y);
+        for (unsigned i = 0; i < width * bpp / 8; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            row[i] = BYTE(state >> 24);
+        }
     }
     return bitmap;
 }

@@ -285,65 +285,6 @@ TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
     }
 }
 
-// Puts the full-disk device at a path: a link to /dev/full, or (where this
-// user may make device nodes) a node of the same device.
-enum class FullDisk
-{
-    Link,
-    Node
-};
-bool PlaceFullDisk(FullDisk how, const wxString& path)
-{
-    if (how == FullDisk::Link)
-        return symlink("/dev/full", FileSystemPath(path).c_str()) == 0;
-    struct stat device{};
-    return stat("/dev/full", &device) == 0 &&
-           mknod(FileSystemPath(path).c_str(), S_IFCHR | 0666, device.st_rdev) == 0;
-}
-
-TEST_F(AudioConversion, FullDiskIsAFailureThatRemovesOnlyWhatItCreated)
-{
-    const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, 10 * kFrames});
-    const Outcome writeFailed = Error("Errore durante la scrittura del file convertito.");
-    struct Case
-    {
-        const char* label;
-        FullDisk how;
-        Outcome expected;
-        bool outputRemains;
-    };
-    // PCM WAV writes its header when it opens, so the full disk shows up there,
-    // and a failed open leaves the output path alone. After a failed write the
-    // link goes, never the device it leads to, and a device node stays.
-    const Case cases[] = {
-        {"WAV", FullDisk::Link,
-         Error("Impossibile creare il file di output.\n"
-               "Dettaglio errore: System error : No space left on device.\nPercorso: "),
-         true},
-        {"OGG", FullDisk::Link, writeFailed, false},
-        {"MP3", FullDisk::Link, writeFailed, false},
-        {"OGG", FullDisk::Node, writeFailed, true},
-        {"MP3", FullDisk::Node, writeFailed, true},
-    };
-    MakeOutputFolder();
-    for (Case c : cases)
-    {
-        const wxString output = Output("brano." + wxString(c.label).Lower());
-        if (!PlaceFullDisk(c.how, output))
-        {
-            ASSERT_EQ(c.how, FullDisk::Node);
-            continue; // no right to make device nodes here
-        }
-        if (c.expected.text.EndsWith(": "))
-            c.expected.text += output;
-        SCOPED_TRACE(std::string(c.label) + (c.how == FullDisk::Link ? " via link" : " via node"));
-        EXPECT_EQ(Convert(source, c.label), c.expected);
-        EXPECT_EQ(Exists(output), c.outputRemains);
-        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
-        std::filesystem::remove(FileSystemPath(output));
-    }
-}
-
 TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
 {
     struct Case

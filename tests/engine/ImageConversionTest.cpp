@@ -333,7 +333,7 @@ TEST_F(ImageConversionTest, IconsPassTheAreaTestButTheWriterTakesOnlySquaresUpTo
     for (const Case& c : cases)
     {
         const wxString source = Make(Solid(c.width, c.height, 24, kRed).get(), FIF_PNG, "icon.png");
-        // A file left by an earlier run is replaced, or removed when the save fails.
+        // A file left by an earlier run is replaced, or kept as it was when the save fails.
         wxFileName::Mkdir(OutputFolderPath(), 0777, wxPATH_MKDIR_FULL);
         WriteBytes(Output("icon.ico"), "earlier result");
 
@@ -347,7 +347,7 @@ TEST_F(ImageConversionTest, IconsPassTheAreaTestButTheWriterTakesOnlySquaresUpTo
         }
         else
         {
-            EXPECT_FALSE(wxFileName::Exists(Output("icon.ico"))) << c.width;
+            EXPECT_EQ(FileBytes(Output("icon.ico")), "earlier result") << c.width;
         }
     }
 }

@@ -35,24 +35,6 @@ protected:
     TempFolder m_folder;
 };
 
-// Every pixel drawn at random, so that decoding at another size or scaling
-// in any other way shows in the result's pixels.
-FreeImageBitmap Noise(unsigned width, unsigned height, unsigned bpp)
-{
-    FreeImageBitmap bitmap(FreeImage_Allocate(width, height, bpp));
-    std::uint32_t state = width * 7919u + height;
-    for (unsigned y = 0; y < height; ++y)
-    {
-        BYTE* row = FreeImage_GetScanLine(bitmap.get(), y);
-        for (unsigned i = 0; i < width * bpp / 8; ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            row[i] = BYTE(state >> 24);
-        }
-    }
-    return bitmap;
-}
-
 // Like a photograph: a sky fading towards the horizon, hills and a sun with
 // soft edges, leaves of fine detail, and a little sensor grain everywhere.
 FreeImageBitmap PhotoLike(unsigned width, unsigned height)

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
+
 #include <wx/filename.h>
 
 #include "AudioFixtures.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
+#include "FileSystemSituations.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/WorkerClient.h"
@@ -120,24 +125,47 @@ TEST(Worker, LongCopyThatKeepsReportingIsNeverEnded)
     EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
 }
 
-TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
+// A worker killed while it writes, for each kind of output: the user hears
+// of a failed write, the earlier result stays as it was, no part of the new
+// one is left, and the next conversion goes on as usual.
+TEST(Worker, KilledWhileWritingKeepsTheEarlierResultAndLeavesNothingElse)
 {
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "interrotto.wav";
     ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
-    const wxString converted = ProgramOutput::File("Audio", "interrotto.mp3");
+    const wxString picture = folder / "interrotto.tif";
+    ASSERT_TRUE(SaveAs(Noise(4000, 3000, 24).get(), FIF_TIFF, picture));
+    const Outcome writeFailed{"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR};
+    struct Case
+    {
+        const char* kind;
+        const char* result;
+        std::function<Outcome(const WorkerOptions&)> convert;
+    };
+    const Case cases[] = {
+        {"Audio", "interrotto.mp3", [&](const WorkerOptions& o) { return ConvertAudioInWorker({song, "MP3"}, o); }},
+        {"Immagini", "interrotto.png",
+         [&](const WorkerOptions& o) { return ConvertImageInWorker({picture, "PNG", "4000", "1"}, o); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.result);
+        const wxString outputFolder = ProgramOutput::Folder(c.kind);
+        wxFileName::Mkdir(outputFolder, 0777, wxPATH_MKDIR_FULL);
+        WriteBytes(outputFolder + "/" + c.result, "earlier result");
 
-    WorkerOptions options = Quick();
-    bool killed = false;
-    options.whileWaiting = [&] { killed = killed || EndWorkersOnceWriting(converted); };
-    EXPECT_EQ(ConvertAudioInWorker({song, "MP3"}, options),
-              (Outcome{"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR}));
-    EXPECT_TRUE(killed);
-    EXPECT_FALSE(wxFileName::FileExists(converted));
+        WorkerOptions options = Quick();
+        bool killed = false;
+        options.whileWaiting = [&] { killed = killed || EndWorkerOnceWriting(outputFolder); };
+        EXPECT_EQ(c.convert(options), writeFailed);
+        EXPECT_TRUE(killed);
+        EXPECT_EQ(FileBytes(outputFolder + "/" + c.result), "earlier result");
+        EXPECT_EQ(FolderEntries(outputFolder), std::set<std::string>{c.result});
 
-    // The next conversion goes on as usual.
-    EXPECT_EQ(ConvertAudioInWorker({song, "WAV"}, Quick()), kAudioDone);
+        EXPECT_EQ(c.convert(Quick()).caption, "Completato");
+        EXPECT_EQ(FolderEntries(outputFolder), std::set<std::string>{c.result});
+    }
 }
 
 // Files on which the libraries themselves crash or never return: the worker

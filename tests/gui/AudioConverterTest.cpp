@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "AudioFixtures.h"
+#include "FileSystemSituations.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
 
@@ -158,8 +159,8 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
 }
 
 // The worker ended in the middle of a long copy, as a crash in the encoder
-// would end it: the dialog reports the write, leaves no half-written file and
-// converts the next file as usual.
+// would end it: the dialog reports the write, leaves the earlier result as it
+// was and no half-written file, and converts the next file as usual.
 TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
 {
     TempFolder folder;
@@ -167,12 +168,14 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     const wxString song = folder / "lungo.wav";
     ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
     const wxString converted = ProgramOutput::File("Audio", "lungo.mp3");
+    wxFileName::Mkdir(ProgramOutput::Folder("Audio"), 0777, wxPATH_MKDIR_FULL);
+    WriteBytes(converted, "earlier result");
 
     std::atomic<bool> killed{false};
     std::thread watcher([&] {
         for (int turn = 0; turn < 2000 && !killed; ++turn)
         {
-            killed = EndWorkersOnceWriting(converted);
+            killed = EndWorkerOnceWriting(ProgramOutput::Folder("Audio"));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
@@ -183,7 +186,8 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
                   ExpectMessageBox("Errore", "Errore durante la scrittura del file convertito.", wxOK | wxICON_ERROR));
     killed = true;
     watcher.join();
-    EXPECT_FALSE(wxFileName::FileExists(converted));
+    EXPECT_EQ(FileBytes(converted), "earlier result");
+    EXPECT_EQ(FolderEntries(ProgramOutput::Folder("Audio")), std::set<std::string>{"lungo.mp3"});
 
     d.Formats()->SetStringSelection("WAV");
     wxTEST_DIALOG(Click(d.ConvertButton()),

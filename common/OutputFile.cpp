@@ -1,0 +1,102 @@
+#include "common/OutputFile.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr size_t kBufferSize = 64 * 1024;
+} // namespace
+
+OutputFile::OutputFile(const wxString& destination) : m_destination(destination)
+{
+    m_buffer.reserve(kBufferSize);
+    Create();
+}
+
+OutputFile::~OutputFile()
+{
+    Discard();
+}
+
+wxString OutputFile::Error() const
+{
+    return SystemText(m_error);
+}
+
+void OutputFile::Fail(int error)
+{
+    if (!m_failed)
+        m_error = error;
+    m_failed = true;
+}
+
+bool OutputFile::Flush()
+{
+    if (m_failed || !IsOpen())
+        return false;
+    if (m_buffer.empty())
+        return true;
+    const bool written = WriteAt(m_bufferStart, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return written;
+}
+
+size_t OutputFile::Write(const void* data, size_t size)
+{
+    if (m_failed || !IsOpen())
+        return 0;
+    const std::int64_t bufferEnd = m_bufferStart + static_cast<std::int64_t>(m_buffer.size());
+    if (!m_buffer.empty() && (m_position != bufferEnd || m_buffer.size() + size > kBufferSize))
+        if (!Flush())
+            return 0;
+    if (m_buffer.empty())
+        m_bufferStart = m_position;
+    if (size >= kBufferSize)
+    {
+        if (!WriteAt(m_position, data, size))
+            return 0;
+    }
+    else
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+    }
+    m_position += static_cast<std::int64_t>(size);
+    return size;
+}
+
+size_t OutputFile::Read(void* data, size_t size)
+{
+    if (!Flush())
+        return 0;
+    const std::int64_t n = ReadAt(m_position, data, size);
+    if (n <= 0)
+        return 0;
+    m_position += n;
+    return static_cast<size_t>(n);
+}
+
+bool OutputFile::Seek(std::int64_t position)
+{
+    if (position < 0)
+        return false;
+    m_position = position;
+    return true;
+}
+
+std::int64_t OutputFile::Length()
+{
+    if (!Flush())
+        return -1;
+    return NativeLength();
+}
+
+bool OutputFile::Publish()
+{
+    if (!Flush() || !Finish())
+    {
+        Discard();
+        return false;
+    }
+    return true;
+}

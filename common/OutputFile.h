@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+// A conversion's result on its way to the disk. The bytes go to a temporary
+// file in the destination's folder, and only Publish puts that file under the
+// destination's name, in one rename: until then whatever was at the
+// destination stays exactly as it was, and a conversion that fails, is
+// cancelled or is killed leaves no file under the result's name.
+//
+// Every write is checked. Libraries that ignore the result of a short write
+// (FreeImage's PNG and TIFF writers on a full disk) cannot hide it: the first
+// failure is remembered and Publish refuses a file that did not get all its
+// bytes.
+//
+// Where the temporary lives:
+// - On Linux it is a file without a name (O_TMPFILE), so a killed conversion
+//   leaves nothing behind; it gets a name only for the instant between being
+//   finished and being renamed over the destination.
+// - Where the file system does not offer unnamed files, and on Windows, it is
+//   a hidden file named ".quarbo-<process id>-<n>.tmp". Such a file belongs to
+//   the process whose id it carries; whenever an output is started in a
+//   folder, the ones of processes that no longer run are removed.
+class OutputFile
+{
+public:
+    // Starts the output for destination. A destination that exists but could
+    // not be opened for writing (a read-only file) refuses it, as a plain open
+    // for writing would; so does a folder that cannot take the temporary.
+    explicit OutputFile(const wxString& destination);
+    // Removes the temporary unless it was published.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Whether the output could be started; if not, Error says why.
+    bool IsOpen() const { return m_handle != kNoHandle; }
+    // The system's reason for the first failure, as its own text.
+    wxString Error() const;
+
+    // Stream operations at a current position, as the libraries' I/O hooks
+    // need them. A write that does not take all its bytes marks the output
+    // failed for good.
+    size_t Write(const void* data, size_t size);
+    size_t Read(void* data, size_t size);
+    bool Seek(std::int64_t position);
+    std::int64_t Tell() const { return m_position; }
+    std::int64_t Length();
+
+    // Finishes the file and renames it over the destination. False (and the
+    // destination untouched) when any write failed or the file could not be
+    // finished; the temporary is then removed.
+    bool Publish();
+
+#ifdef _WIN32
+    using Name = std::wstring;
+    using Handle = void*;
+    static inline const Handle kNoHandle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+#else
+    using Name = std::string;
+    using Handle = int;
+    static constexpr Handle kNoHandle = -1;
+#endif
+
+private:
+    // Platform parts (OutputFilePosix.cpp, OutputFileWindows.cpp).
+    bool Create();
+    wxString SystemText(int error) const;
+    bool WriteAt(std::int64_t offset, const void* data, size_t size);
+    std::int64_t ReadAt(std::int64_t offset, void* data, size_t size);
+    std::int64_t NativeLength();
+    bool Finish();
+    void Discard();
+
+    bool Flush();
+    void Fail(int error);
+
+    wxString m_destination;
+    Handle m_handle = kNoHandle;
+    Name m_temporaryName; // empty while the file has no name
+    int m_error = 0;          // first system error; 0 while all went well
+    bool m_failed = false;
+    std::int64_t m_position = 0;
+    // Small writes are gathered before they reach the system: the libraries
+    // write chunk headers of a few bytes each.
+    std::vector<unsigned char> m_buffer;
+    std::int64_t m_bufferStart = 0;
+};

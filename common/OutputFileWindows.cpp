@@ -1,0 +1,165 @@
+#include "common/OutputFile.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cwchar>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <wx/filename.h>
+
+namespace
+{
+std::wstring FolderOf(const wxString& destination)
+{
+    return wxFileName(destination).GetPath().ToStdWstring();
+}
+
+std::wstring TemporaryName(const std::wstring& folder)
+{
+    static std::atomic<unsigned> counter{0};
+    return folder + L"\\.quarbo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter++) + L".tmp";
+}
+
+// The process a temporary's name says it belongs to; 0 for other names.
+DWORD OwnerOf(const wchar_t* name)
+{
+    unsigned long pid = 0;
+    unsigned number = 0;
+    int length = 0;
+    if (std::swscanf(name, L".quarbo-%lu-%u.tmp%n", &pid, &number, &length) != 2 || name[length] != L'\0')
+        return 0;
+    return static_cast<DWORD>(pid);
+}
+
+bool IsRunning(DWORD pid)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+// Temporaries of processes that were killed before they could publish them.
+void RemoveStaleTemporaries(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\.quarbo-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const DWORD owner = OwnerOf(found.cFileName);
+        if (owner != 0 && owner != GetCurrentProcessId() && !IsRunning(owner))
+            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+} // namespace
+
+wxString OutputFile::SystemText(int error) const
+{
+    return wxString::FromUTF8(std::system_category().message(error));
+}
+
+bool OutputFile::Create()
+{
+    const std::wstring folder = FolderOf(m_destination);
+    const std::wstring destination = m_destination.ToStdWstring();
+    const DWORD attributes = GetFileAttributesW(destination.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        (attributes & FILE_ATTRIBUTE_READONLY))
+    {
+        Fail(ERROR_ACCESS_DENIED);
+        return false;
+    }
+
+    RemoveStaleTemporaries(folder);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring name;
+    do
+    {
+        name = TemporaryName(folder);
+        file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        Fail(static_cast<int>(GetLastError()));
+        return false;
+    }
+    m_temporaryName = name;
+    m_handle = file;
+    return true;
+}
+
+bool OutputFile::WriteAt(std::int64_t offset, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(m_handle, bytes, chunk, &written, &at) || written == 0)
+        {
+            Fail(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
+                                                                 : static_cast<int>(GetLastError()));
+            return false;
+        }
+        bytes += written;
+        size -= written;
+        offset += written;
+    }
+    return true;
+}
+
+std::int64_t OutputFile::ReadAt(std::int64_t offset, void* data, size_t size)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD read = 0;
+    if (!ReadFile(m_handle, data, chunk, &read, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return read;
+}
+
+std::int64_t OutputFile::NativeLength()
+{
+    LARGE_INTEGER size;
+    return GetFileSizeEx(m_handle, &size) ? size.QuadPart : -1;
+}
+
+bool OutputFile::Finish()
+{
+    if (!CloseHandle(std::exchange(m_handle, kNoHandle)))
+    {
+        Fail(static_cast<int>(GetLastError()));
+        return false;
+    }
+    if (!MoveFileExW(m_temporaryName.c_str(), m_destination.ToStdWstring().c_str(), MOVEFILE_REPLACE_EXISTING))
+    {
+        Fail(static_cast<int>(GetLastError()));
+        return false;
+    }
+    m_temporaryName.clear();
+    return true;
+}
+
+void OutputFile::Discard()
+{
+    if (m_handle != kNoHandle)
+        CloseHandle(std::exchange(m_handle, kNoHandle));
+    if (!m_temporaryName.empty())
+        DeleteFileW(m_temporaryName.c_str());
+    m_temporaryName.clear();
+}
