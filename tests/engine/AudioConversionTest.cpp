@@ -13,14 +13,10 @@
 #include <wx/filename.h>
 
 #include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/OutputPaths.h"
-
-void PrintTo(const Outcome& outcome, std::ostream* out)
-{
-    *out << "{" << outcome.caption.utf8_str() << " | " << outcome.text.utf8_str() << " | " << outcome.icon << "}";
-}
 
 namespace
 {
@@ -38,14 +34,7 @@ wxString U8(const char* text)
     return wxString::FromUTF8(text);
 }
 
-Outcome Error(const char* text)
-{
-    return {"Errore", U8(text), wxICON_ERROR};
-}
-
-const Outcome kConverted{"Completato",
-                         "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                         wxICON_INFORMATION};
+using namespace expected::audio;
 
 bool Exists(const wxString& path)
 {
@@ -160,9 +149,9 @@ TEST_F(AudioConversion, InputChecksComeBeforeTheOutputFolder)
         Outcome expected;
     };
     const Case cases[] = {
-        {"", "MP3", Error("Seleziona prima un file audio da convertire.")},
-        {"", "", Error("Seleziona prima un file audio da convertire.")},
-        {"/musica/brano.wav", "", Error("Seleziona un formato di destinazione.")},
+        {"", "MP3", kNoFile},
+        {"", "", kNoFile},
+        {"/musica/brano.wav", "", kNoFormat},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Convert(c.source, c.label), c.expected) << c.source << " / " << c.label;
@@ -184,17 +173,13 @@ TEST_F(AudioConversion, RefusalsLeaveTheOutputFolderAndNoOutput)
         Outcome expected;
     };
     const Case cases[] = {
-        {tmp / "testo.wav", "MP3", "testo.mp3", Error("Impossibile aprire il file di origine.")},
-        {tmp / "manca.wav", "WAV", "manca.wav", Error("Impossibile aprire il file di origine.")},
+        {tmp / "testo.wav", "MP3", "testo.mp3", kSourceDoesNotOpen},
+        {tmp / "manca.wav", "WAV", "manca.wav", kSourceDoesNotOpen},
         {six, "MP3", "sei.mp3",
-         {"Errore Canali",
-          "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 6.",
-          wxICON_ERROR}},
+         TooManyChannels(6)},
         {three, "mp3", "tre.mp3",
-         {"Errore Canali",
-          "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 3.",
-          wxICON_ERROR}},
-        {stereo, "FLAC", "due.flac", Error("Formato di output non supportato.")},
+         TooManyChannels(3)},
+        {stereo, "FLAC", "due.flac", kUnsupportedFormat},
     };
     for (const Case& c : cases)
     {
@@ -250,12 +235,8 @@ TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
     const Outcome outcome = ConvertAudio({source, "MP3"}, [this](const wxString& kind) {
         return OutputFolderIn(tmp / "blocco/", kind);
     });
-    const Outcome expected{"Errore",
-                           "Impossibile creare il file di output.\n"
-                           "Dettaglio errore: System error : Not a directory.\n"
-                           "Percorso: " + tmp / "blocco/Conversioni/Audio/brano.mp3",
-                           wxICON_ERROR};
-    EXPECT_EQ(outcome, expected);
+    EXPECT_EQ(outcome, DestinationDoesNotOpen("System error : Not a directory.",
+                                              tmp / "blocco/Conversioni/Audio/brano.mp3"));
 }
 
 TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
@@ -279,7 +260,7 @@ TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
     for (const Case& c : cases)
     {
         const Outcome outcome = ConvertAudio({source, "WAV"}, [&](const wxString&) { return c.outputFolder; });
-        EXPECT_EQ(outcome, Error("Il file di origine coincide con il file di destinazione: scegli un altro formato."))
+        EXPECT_EQ(outcome, kSourceIsTarget)
             << c.what;
         EXPECT_EQ(FileBytes(source), before) << c.what;
     }
@@ -308,7 +289,7 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
         for (const char* label : {"WAV", "OGG", "MP3"})
         {
             const wxString output = Output(wxFileName(source).GetName() + "." + wxString(label).Lower());
-            EXPECT_EQ(Convert(source, label), Error("Errore durante la lettura del file di origine."))
+            EXPECT_EQ(Convert(source, label), kReadFailed)
                 << c.name << " -> " << label;
             EXPECT_FALSE(Exists(output)) << c.name << " -> " << label;
         }

@@ -20,6 +20,7 @@
 #include <wx/filename.h>
 
 #include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
 #include "FileSystemSituations.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
@@ -28,26 +29,14 @@
 
 using namespace fixtures;
 
-void PrintTo(const Outcome& outcome, std::ostream* out);
-
 namespace
 {
-const Outcome kImageDone{"Completato",
-                         "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-                         wxICON_INFORMATION};
-const Outcome kAudioDone{"Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                         wxICON_INFORMATION};
-const Outcome kWriteFailed{"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR};
-const Outcome kCannotResize{"Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR};
-const Outcome kImageUnreadable{"Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
-                               wxICON_ERROR};
-const Outcome kAudioUnreadable{"Errore", "Impossibile aprire il file di origine.", wxICON_ERROR};
-
-Outcome CannotCreate(const wxString& reason, const wxString& path)
-{
-    return {"Errore", "Impossibile creare il file di output.\nDettaglio errore: " + reason + "\nPercorso: " + path,
-            wxICON_ERROR};
-}
+using expected::audio::DestinationDoesNotOpen;
+const Outcome& kImageDone = expected::image::kConverted;
+const Outcome& kWriteFailed = expected::image::kWriteFailed;
+const Outcome& kCannotResize = expected::image::kCannotResize;
+const Outcome& kImageUnreadable = expected::image::kUnreadableSource;
+const Outcome& kAudioUnreadable = expected::audio::kSourceDoesNotOpen;
 
 // One conversion of either kind into a base folder (its Conversioni/<kind>).
 struct Job
@@ -115,7 +104,7 @@ TEST_F(OutputSafety, AReadOnlyEarlierResultIsNeitherReplacedNorRemoved)
             ASSERT_TRUE(readOnly.Refused());
 
             const Outcome expected = wxString(job.kind) == "Audio"
-                                         ? CannotCreate("System error : Permission denied.", earlier)
+                                         ? DestinationDoesNotOpen("System error : Permission denied.", earlier)
                                          : kWriteFailed;
             EXPECT_EQ(job.Run(Sources(), m_folder.Path()), expected);
         }
