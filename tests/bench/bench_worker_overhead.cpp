@@ -1,14 +1,17 @@
 // What running a conversion in the worker process costs on top of running it
 // in the program itself: a small image, a small sound and a 24-megapixel
-// photo, each converted both ways in one run.
+// photo, each converted both ways in one run. Given the worker of an earlier
+// build, also the 24-megapixel photo to PNG through that worker and through
+// this one, taking turns.
 //
-//   bench_worker_overhead <work folder> [repetitions]
+//   bench_worker_overhead <work folder> [repetitions] [earlier worker]
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -74,7 +77,7 @@ void WriteTone(const wxString& path)
 // The two ways take turns, so that a machine busy with something else for a
 // while slows both alike.
 void Compare(const char* job, int repetitions, const std::function<Outcome()>& inProcess,
-             const std::function<Outcome()>& inWorker)
+             const std::function<Outcome()>& inWorker, const char* names = "in process|in worker")
 {
     std::vector<double> hereTimes;
     std::vector<double> workerTimes;
@@ -85,8 +88,11 @@ void Compare(const char* job, int repetitions, const std::function<Outcome()>& i
     }
     const double here = Median(hereTimes);
     const double worker = Median(workerTimes);
-    std::printf("%-28s in process %9.2f ms   in worker %9.2f ms   overhead %7.2f ms (%5.1f %%)\n", job, here, worker,
-                worker - here, 100.0 * (worker - here) / here);
+    const std::string both = names;
+    const std::string first = both.substr(0, both.find('|'));
+    const std::string second = both.substr(both.find('|') + 1);
+    std::printf("%-28s %s %9.2f ms   %s %9.2f ms   difference %7.2f ms (%5.1f %%)\n", job, first.c_str(), here,
+                second.c_str(), worker, worker - here, 100.0 * (worker - here) / here);
 }
 } // namespace
 
@@ -117,5 +123,14 @@ int main(int argc, char** argv)
     WritePhoto(photo.sourcePath, 6528, 3672);
     Compare("24 MP photo to JPG 2000", repetitions, [&] { return ConvertImage(photo, OutputFolder); },
             [&] { return ConvertImageInWorker(photo, worker); });
+
+    if (argc > 3)
+    {
+        WorkerOptions earlier;
+        earlier.executable = wxString::FromUTF8(argv[3]);
+        const ImageRequest png{photo.sourcePath, "PNG", "2000", "1"};
+        Compare("24 MP photo to PNG 2000", repetitions, [&] { return ConvertImageInWorker(png, earlier); },
+                [&] { return ConvertImageInWorker(png, worker); }, "earlier worker|this worker");
+    }
     return 0;
 }
