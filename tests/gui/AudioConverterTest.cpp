@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "AudioFixtures.h"
+#include "ChildProcesses.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
 
@@ -165,7 +166,7 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "lungo.wav";
-    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
+    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
     const wxString converted = ProgramOutput::File("Audio", "lungo.mp3");
 
     std::atomic<bool> killed{false};
@@ -189,5 +190,5 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
                                    wxOK | wxICON_INFORMATION));
-    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 120);
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 30);
 }
