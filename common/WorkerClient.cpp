@@ -1,6 +1,7 @@
 #include "common/WorkerClient.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -17,18 +18,22 @@ constexpr std::chrono::milliseconds kPollInterval{40};
 
 // What the user is told when there is no worker to run the conversion, the
 // same for both procedures: the fault is in the installation, not the file.
-Outcome CannotStart(WorkerEnd end)
+enum class CannotStart
 {
-    if (end == WorkerEnd::Missing)
-        return {"Errore",
-                "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al "
-                "programma.",
-                wxICON_ERROR};
-    return {"Errore",
-            wxString::FromUTF8("Impossibile avviare la conversione: il programma convertitore-quarbo-worker "
-                               "accanto al programma non si avvia o è di un'altra versione."),
-            wxICON_ERROR};
-}
+    Missing,
+    Unusable,
+};
+
+constexpr OutcomeRow<CannotStart> kCannotStartOutcomes[] = {
+    {CannotStart::Missing, "Errore",
+     "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al programma.",
+     wxICON_ERROR},
+    {CannotStart::Unusable, "Errore",
+     "Impossibile avviare la conversione: il programma convertitore-quarbo-worker accanto al programma non si "
+     "avvia o è di un'altra versione.",
+     wxICON_ERROR},
+};
+static_assert(ListsEveryEndingInOrder(kCannotStartOutcomes, CannotStart::Unusable));
 
 // Loading the worker's libraries takes a few tens of milliseconds, most of a
 // small conversion. So one worker is always started ahead, after each
@@ -41,19 +46,26 @@ public:
     // The spare, if it was started from this executable; the caller owns it.
     std::unique_ptr<WorkerProcess> Take(const wxString& executable)
     {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         std::unique_ptr<WorkerProcess> spare = std::move(m_process);
         return m_executable == executable ? std::move(spare) : nullptr;
     }
     void Prepare(const wxString& executable)
     {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_process && m_executable == executable)
             return;
         m_executable = executable;
         m_process = WorkerProcess::Start(FileSystemPath(executable));
     }
-    void End() { m_process.reset(); }
+    void End()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_process.reset();
+    }
 
 private:
+    std::mutex m_mutex;
     wxString m_executable;
     std::unique_ptr<WorkerProcess> m_process;
 };
@@ -117,6 +129,8 @@ bool WorkerJob::Poll(std::chrono::milliseconds wait)
                     break;
             if (m_confused || m_reader.Malformed())
                 return Finish(WorkerEnd::Stopped);
+            if (m_options.onNews)
+                m_options.onNews(m_run);
             break;
         case ChannelRead::Closed:
             m_closed = true;
@@ -186,8 +200,12 @@ WorkerRun RunWorker(const Record& request, const WorkerOptions& options)
 {
     WorkerJob job(request, options);
     while (!job.Poll(kPollInterval))
-        if (options.whileWaiting)
+    {
+        if (options.cancelled && options.cancelled())
+            job.Cancel();
+        else if (options.whileWaiting)
             options.whileWaiting();
+    }
     return job.Run();
 }
 
@@ -199,8 +217,10 @@ void EndSpareWorker()
 Outcome SuperviseConversion(const WorkerRun& run, const wxString& sourcePath, const wxString& label,
                             const std::function<Outcome(std::optional<Stage>)>& failureAt)
 {
-    if (run.end == WorkerEnd::Missing || run.end == WorkerEnd::Unusable)
-        return CannotStart(run.end);
+    if (run.end == WorkerEnd::Missing)
+        return OutcomeOf(kCannotStartOutcomes, CannotStart::Missing);
+    if (run.end == WorkerEnd::Unusable)
+        return OutcomeOf(kCannotStartOutcomes, CannotStart::Unusable);
     if (run.outcome)
         return *run.outcome;
     if (run.wroteOutput && run.outputFolder)

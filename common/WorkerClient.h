@@ -56,11 +56,17 @@ struct WorkerOptions
     std::chrono::milliseconds inactivityLimit = kWorkerInactivityLimit;
     // Called often while RunWorker waits, so that a window can repaint itself.
     std::function<void()> whileWaiting;
+    // Asked as often while RunWorker waits; true ends the worker at once and
+    // the run ends Cancelled.
+    std::function<bool()> cancelled;
+    // Called with the run so far whenever the worker has reported something.
+    std::function<void(const WorkerRun&)> onNews;
 };
 
 // One conversion in a worker, driven by its caller without blocking: start
 // it, poll it for news as often as suits (several jobs may run at once), and
-// cancel it at any time. Used from one thread.
+// cancel it at any time. Each job is used from one thread; jobs on several
+// threads may run at once.
 class WorkerJob
 {
 public:
@@ -98,7 +104,8 @@ private:
     WorkerRun m_run;
 };
 
-// Starts the worker, hands it the request and waits for it to end.
+// Starts the worker, hands it the request and waits for it to end, or until
+// options.cancelled says so.
 WorkerRun RunWorker(const Record& request, const WorkerOptions& options);
 
 // One worker is kept started ahead between conversions; this ends it. The

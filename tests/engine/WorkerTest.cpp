@@ -6,6 +6,7 @@
 
 #include "AudioFixtures.h"
 #include "ChildProcesses.h"
+#include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
 #include "TempFolder.h"
@@ -46,16 +47,12 @@ WorkerOptions Fake(const TempFolder& folder, const std::string& script,
     return options;
 }
 
-const Outcome kAudioDone{"Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                         wxICON_INFORMATION};
-const Outcome kImageDone{"Completato",
-                         "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-                         wxICON_INFORMATION};
-const Outcome kUnreadable{"Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
-                          wxICON_ERROR};
-const Outcome kCannotResize{"Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR};
-const Outcome kWriteFailed{"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR};
-const Outcome kSourceDoesNotOpen{"Errore", "Impossibile aprire il file di origine.", wxICON_ERROR};
+const Outcome kAudioDone = expected::audio::kConverted;
+const Outcome kImageDone = expected::image::kConverted;
+const Outcome kUnreadable = expected::image::kUnreadableSource;
+const Outcome kCannotResize = expected::image::kCannotResize;
+const Outcome kWriteFailed = expected::image::kWriteFailed;
+const Outcome kSourceDoesNotOpen = expected::audio::kSourceDoesNotOpen;
 const Outcome kWorkerMissing{
     "Errore",
     "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al programma.",
@@ -70,8 +67,6 @@ const Outcome kFakeDone{"Completato", "finto", wxICON_INFORMATION};
 const ImageRequest kSomeImage{"/foto.png", "JPG", "10", "10"};
 const AudioRequest kSomeSound{"/canto.wav", "MP3"};
 } // namespace
-
-void PrintTo(const Outcome& outcome, std::ostream* out);
 
 TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
 {
@@ -144,8 +139,7 @@ TEST(Worker, WritesTheSameBytesAsTheConversionInThisProcess)
 TEST(Worker, PassesOnRefusalsAsTheConversionMakesThem)
 {
     ProgramOutput output;
-    EXPECT_EQ(ConvertImageInWorker({"", "PNG", "1", "1"}, Quick()),
-              (Outcome{"Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING}));
+    EXPECT_EQ(ConvertImageInWorker({"", "PNG", "1", "1"}, Quick()), expected::image::kNoFile);
     EXPECT_EQ(ConvertAudioInWorker({"/nessuno/qui.wav", "WAV"}, Quick()), kSourceDoesNotOpen);
     // The folder is made before the source is opened, by the worker.
     EXPECT_TRUE(wxFileName::DirExists(ProgramOutput::Root() + "/Audio"));
@@ -266,6 +260,21 @@ TEST(WorkerJob, RunsSideBySideAndEndsWhenTold)
     EXPECT_EQ(finished.Run().end, WorkerEnd::Reported);
     EXPECT_EQ(finished.Run().outcome, kFakeDone);
     EXPECT_EQ(finished.Run().stage, Stage::Converting);
+}
+
+// The blocking run hears of each report and can be called off between them.
+TEST(WorkerJob, RunIsCancelledWhenItsCallerSays)
+{
+    TempFolder folder;
+    WorkerOptions options = Fake(folder, "hello_request_opening_converting_sleep", std::chrono::seconds(60));
+    std::vector<std::optional<Stage>> heard;
+    options.onNews = [&](const WorkerRun& run) { heard.push_back(run.stage); };
+    options.cancelled = [&] { return !heard.empty() && heard.back() == Stage::Converting; };
+    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
+    EXPECT_EQ(run.end, WorkerEnd::Cancelled);
+    EXPECT_EQ(run.stage, Stage::Converting);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), Stage::Converting);
 }
 
 #ifdef __linux__
