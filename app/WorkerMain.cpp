@@ -66,7 +66,7 @@ std::optional<Outcome> Convert(const Record& request)
 
 int main()
 {
-    WorkerSide::LimitMemory();
+    WorkerSide::SetUp();
     wxInitializer wx;
     FreeImage_Initialise(FALSE);
     Send(HelloRecord());

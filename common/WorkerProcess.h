@@ -67,9 +67,10 @@ private:
 // The worker's own side of the same channel.
 namespace WorkerSide
 {
-// Keeps this process within kWorkerMemoryLimit where the platform lets a
-// process limit itself; elsewhere the program sets the limit when it starts it.
-void LimitMemory();
+// Makes this process a worker: it stays within kWorkerMemoryLimit (where
+// the platform lets a process limit itself; elsewhere the program set the
+// limit as it started it), and a crash ends it at once, without a dialog.
+void SetUp();
 // Writes all of the bytes to the program.
 bool Send(const std::string& bytes);
 // Appends to `into` what the program has written, waiting as long as it takes.

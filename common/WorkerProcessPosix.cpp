@@ -199,7 +199,7 @@ long WorkerProcess::Id() const
 
 namespace WorkerSide
 {
-void LimitMemory()
+void SetUp()
 {
 #ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves terabytes of shadow memory up front
     const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};

@@ -33,6 +33,18 @@ inline void EndProcess(long id)
 #endif
 }
 
+// Wine runs Windows programs faithfully but for a few limits it accepts and
+// does not enforce.
+inline bool RunningUnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
 // The ids of this process's children, from every thread's list in /proc
 // (Linux only: empty elsewhere).
 inline std::vector<long> ChildProcesses()

@@ -185,6 +185,18 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
     }
 }
 
+TEST(Worker, IsHeldToItsMemoryLimit)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
+#endif
+    if (RunningUnderWine())
+        GTEST_SKIP() << "Wine accepts a job's memory limit but does not enforce it";
+    TempFolder folder;
+    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), Fake(folder, "hello_request_hog_outcome"));
+    EXPECT_EQ(run.end, WorkerEnd::Reported) << "the worker was given more memory than its limit";
+}
+
 TEST(Worker, ThatCannotStartSaysSo)
 {
     TempFolder folder;

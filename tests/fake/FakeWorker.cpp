@@ -9,16 +9,21 @@
 //   outcome    reports a successful conversion
 //   garbage    writes bytes that are no record
 //   gossip     writes a well-formed record of a kind the protocol lacks
+//   hog        asks for more memory than a worker may have, a GiB at a
+//              time without touching it, and crashes if it gets it all
 //   abort      crashes
 //   sleep      never returns
 // Reaching the end of the script exits cleanly.
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wx/defs.h>
 
@@ -46,6 +51,25 @@ void WaitForRequest()
     }
 }
 
+struct Free
+{
+    void operator()(void* block) const { std::free(block); }
+};
+
+void Hog()
+{
+    std::vector<std::unique_ptr<void, Free>> blocks;
+    const std::uint64_t gib = std::uint64_t(1) << 30;
+    for (std::uint64_t taken = 0; taken <= kWorkerMemoryLimit; taken += gib)
+    {
+        void* block = std::malloc(gib);
+        if (!block)
+            return;
+        blocks.emplace_back(block);
+    }
+    std::abort();
+}
+
 const std::pair<const char*, Stage> kStages[] = {
     {"opening", Stage::Opening}, {"converting", Stage::Converting}, {"writing", Stage::Writing}};
 
@@ -66,6 +90,8 @@ void Perform(const std::string& step)
         Send("x7:outcome\n");
     else if (step == "gossip")
         Send(EncodeRecord({"gossip", "x"}));
+    else if (step == "hog")
+        Hog();
     else if (step == "abort")
         std::abort();
     else if (step == "sleep")
@@ -78,6 +104,7 @@ int main(int argc, char* argv[])
 {
     if (argc < 1)
         return 2;
+    WorkerSide::SetUp();
     const std::filesystem::path self = argv[0];
     std::istringstream script(self.stem().string());
     for (std::string step; std::getline(script, step, '_');)
