@@ -31,9 +31,10 @@ WorkerOptions Quick(std::chrono::milliseconds inactivity = std::chrono::seconds(
     return options;
 }
 
-// Each misbehaving worker is told to stop at once by its script or killed
-// as stuck after this long without news; no legitimate step is timed by it.
-constexpr std::chrono::milliseconds kStuckAfter{300};
+// A worker that hangs is ended after this long without news. It is also all
+// the time a stand-in worker has to start and say hello, so it leaves room
+// for a loaded machine and a sanitized build.
+constexpr std::chrono::milliseconds kStuckAfter{1000};
 
 // A stand-in worker that plays `script` (see tests/fake/FakeWorker.cpp): a
 // copy of the fake under the script's name, in `folder`.
@@ -306,16 +307,33 @@ TEST(WorkerJob, LeavesOneSpareThatTheProgramEnds)
 }
 #endif
 
-// Each block written is news: a copy far longer than the inactivity limit
-// goes through as long as it moves.
-TEST(Worker, LongCopyThatKeepsReportingIsNeverEnded)
+// Each report is news: a run far longer than the inactivity limit goes
+// through as long as it keeps reporting.
+TEST(Worker, RunThatKeepsReportingIsNeverEnded)
+{
+    TempFolder folder;
+    // 40 reports 50 ms apart: 2 s against a limit of 1 s, 20 times each gap.
+    const WorkerOptions options = Fake(folder, "hello_request_pulse40_outcome", std::chrono::seconds(1));
+    EXPECT_EQ(RunWorker(ImageRequestRecord(kSomeImage), options).end, WorkerEnd::Reported);
+}
+
+// A long copy reports every block it writes, so it is never silent for long.
+TEST(Worker, LongCopyReportsEveryBlock)
 {
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "lungo.wav";
     ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
-    EXPECT_EQ(ConvertAudioInWorker({song, "OGG"}, Quick(std::chrono::milliseconds(250))), kAudioDone);
+    WorkerOptions options = Quick();
+    int writing = 0;
+    options.onNews = [&](const WorkerRun& run) { writing += run.stage == Stage::Writing; };
+    const AudioRequest request{song, "OGG"};
+    const WorkerRun run = RunWorker(AudioRequestRecord(request), options);
+    EXPECT_EQ(SuperviseConversion(run, request.sourcePath, request.label, AudioFailureAt), kAudioDone);
     EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
+    // News arrives in batches when the program polls slower than the blocks
+    // come; even so, 30 s of sound is many batches.
+    EXPECT_GT(writing, 5);
 }
 
 TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)

@@ -6,6 +6,7 @@
 //   request    waits for the program's request
 //   opening, converting, writing
 //              reports that stage
+//   pulseN     reports writing N times, 50 ms apart, as a long copy does
 //   outcome    reports a successful conversion
 //   garbage    writes bytes that are no record
 //   gossip     writes a well-formed record of a kind the protocol lacks
@@ -82,6 +83,12 @@ void Perform(const std::string& step)
         Send(EncodeRecord(HelloRecord()));
     else if (step.rfind("hello", 0) == 0)
         Send(EncodeRecord({"hello", step.substr(5)}));
+    else if (step.rfind("pulse", 0) == 0)
+        for (int pulse = std::atoi(step.c_str() + 5); pulse > 0; --pulse)
+        {
+            Send(EncodeRecord(StageRecord(Stage::Writing)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     else if (step == "request")
         WaitForRequest();
     else if (step == "outcome")
