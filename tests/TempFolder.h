@@ -2,9 +2,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
-
-#include <unistd.h>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -72,3 +71,15 @@ public:
 private:
     static void Clear() { wxFileName::Rmdir(Root(), wxPATH_RMDIR_RECURSIVE); }
 };
+
+// The names in a folder, to show that nothing but the expected files is left.
+inline std::set<std::string> FolderEntries(const wxString& folder)
+{
+    std::set<std::string> names;
+    wxDir directory(folder);
+    wxString name;
+    for (bool more = directory.IsOpened() && directory.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+         more; more = directory.GetNext(&name))
+        names.insert(name.utf8_string());
+    return names;
+}

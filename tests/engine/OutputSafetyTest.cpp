@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FileSystemSituations.h"
+#endif
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -21,7 +26,6 @@
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
-#include "FileSystemSituations.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
@@ -91,6 +95,7 @@ const Job kJobs[] = {
 };
 } // namespace
 
+#ifdef __linux__
 // A result the user may not write is left alone, as a plain open for writing
 // would leave it: the conversion ends with its write failure.
 TEST_F(OutputSafety, AReadOnlyEarlierResultIsNeitherReplacedNorRemoved)
@@ -221,6 +226,8 @@ TEST_F(OutputSafety, OnlyRegularFilesAreRead)
     watchdog.join();
     EXPECT_FALSE(released);
 }
+
+#endif // __linux__
 
 // 1 x 100000 at width 30000 would be 3 billion pixels high, beyond what an
 // image can hold: refused as a scaling that cannot be done, never written

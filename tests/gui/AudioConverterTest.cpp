@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "AudioFixtures.h"
+#include "ChildProcesses.h"
 #include "ExpectedOutcomes.h"
 #include "FileSystemSituations.h"
 #include "TempFolder.h"
@@ -162,7 +163,7 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "lungo.wav";
-    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
+    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
     const wxString converted = ProgramOutput::File("Audio", "lungo.mp3");
     wxFileName::Mkdir(ProgramOutput::Folder("Audio"), 0777, wxPATH_MKDIR_FULL);
     WriteBytes(converted, "earlier result");
@@ -188,5 +189,5 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     d.Formats()->SetStringSelection("WAV");
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox(expected::audio::kConverted));
-    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 120);
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 30);
 }

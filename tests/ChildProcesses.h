@@ -1,0 +1,108 @@
+#pragma once
+
+// Ends processes by their id, the way a crash or the system would end them,
+// and finds this process's own children.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include "TempFolder.h"
+#include "common/NativePath.h"
+
+inline void EndProcess(long id)
+{
+#ifdef _WIN32
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id)))
+    {
+        TerminateProcess(process, 9);
+        CloseHandle(process);
+    }
+#else
+    kill(static_cast<pid_t>(id), SIGKILL);
+#endif
+}
+
+// Wine runs Windows programs faithfully but for a few limits it accepts and
+// does not enforce.
+inline bool RunningUnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+// The ids of this process's children, from every thread's list in /proc
+// (Linux only: empty elsewhere).
+inline std::vector<long> ChildProcesses()
+{
+    std::vector<long> children;
+    if (!wxDir::Exists("/proc/self/task"))
+        return children;
+    wxDir tasks("/proc/self/task");
+    wxString task;
+    for (bool more = tasks.IsOpened() && tasks.GetFirst(&task); more; more = tasks.GetNext(&task))
+    {
+        std::istringstream list(FileBytes("/proc/self/task/" + task + "/children"));
+        for (long id; list >> id;)
+            children.push_back(id);
+    }
+    return children;
+}
+
+// The child of this process that holds open a file with bytes in it in
+// folder: a worker part way through writing its output (Linux only: 0
+// elsewhere, and 0 while there is none).
+inline long ChildWritingIn(const wxString& folder)
+{
+#ifdef _WIN32
+    (void)folder;
+    return 0;
+#else
+    const wxString prefix = folder + "/";
+    for (long child : ChildProcesses())
+    {
+        const wxString descriptors = wxString::Format("/proc/%ld/fd", child);
+        wxDir fds(descriptors);
+        wxString fd;
+        for (bool more = fds.IsOpened() && fds.GetFirst(&fd); more; more = fds.GetNext(&fd))
+        {
+            const wxString link = descriptors + "/" + fd;
+            char bytes[4096];
+            const ssize_t length = readlink(FileSystemPath(link).c_str(), bytes, sizeof bytes - 1);
+            if (length <= 0)
+                continue;
+            const wxString opened(bytes, *wxConvFileName, static_cast<size_t>(length));
+            if (opened.StartsWith(prefix) && wxFileName::GetSize(link) > 0)
+                return child;
+        }
+    }
+    return 0;
+#endif
+}
+
+// Once a worker of this process has written part of its output into folder,
+// ends it the way a crash or the system would. True when it did.
+inline bool EndWorkerOnceWriting(const wxString& folder)
+{
+    const long worker = ChildWritingIn(folder);
+    if (worker == 0)
+        return false;
+    EndProcess(worker);
+    return true;
+}
