@@ -6,7 +6,6 @@
 #include <sndfile.h>
 #include <wx/string.h>
 
-#include "common/NativePath.h"
 #include "common/OutputFile.h"
 
 // Owns one libsndfile handle: the handle is closed when its owner goes away,
@@ -17,10 +16,9 @@ struct SndFileCloser
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
-inline SndFile OpenSndFile(const wxString& path, int mode, SF_INFO& info)
-{
-    return SndFile(sf_open(FileSystemPath(path).c_str(), mode, &info));
-}
+// Opens the file by its path: narrow in the file system's encoding off
+// Windows, the whole wide path on Windows.
+SndFile OpenSndFile(const wxString& path, int mode, SF_INFO& info);
 
 // libsndfile writes its output through these hooks into the program's own
 // output file, which checks every write.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "common/OutputFile.h"
 #include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageSize.h"
 
@@ -86,10 +88,10 @@ bool WithinPixelBudget(PixelSize size)
 }
 
 // The file's signature decides; the extension only when the signature is unknown.
-FREE_IMAGE_FORMAT SourceFormat(const std::string& path)
+FREE_IMAGE_FORMAT SourceFormat(const std::filesystem::path& path)
 {
-    const FREE_IMAGE_FORMAT bySignature = FreeImage_GetFileType(path.c_str(), 0);
-    return bySignature != FIF_UNKNOWN ? bySignature : FreeImage_GetFIFFromFilename(path.c_str());
+    const FREE_IMAGE_FORMAT bySignature = FileTypeBySignature(path);
+    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(path);
 }
 
 // The height follows the width at the image's own aspect ratio, truncated,
@@ -135,14 +137,14 @@ struct Source
     PixelSize size;
 };
 
-Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetWidth)
+Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, int targetWidth)
 {
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
     if (!FreeImage_FIFSupportsNoPixels(format))
     {
         // Formats without a header-only load are measured once decoded.
-        FreeImageBitmap image(FreeImage_Load(format, path.c_str(), 0));
+        FreeImageBitmap image(LoadImageFile(format, path, 0));
         if (!image)
             return {};
         const PixelSize size = SizeOf(image.get());
@@ -156,7 +158,7 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetW
     if (!size || !WithinPixelBudget(*size))
         return {};
     const int flags = LoadFlags(format, *size, targetWidth);
-    return {FreeImageBitmap(FreeImage_Load(format, path.c_str(), flags)), *size};
+    return {FreeImageBitmap(LoadImageFile(format, path, flags)), *size};
 }
 
 bool IsStandard32Bits(FIBITMAP* bitmap)
@@ -405,7 +407,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     Report(progress, Stage::Opening);
     if (!IsRegularFile(request.sourcePath))
         return Message(Ending::UnreadableSource);
-    const std::string sourcePath = FileSystemPath(request.sourcePath);
+    const std::filesystem::path sourcePath = FileSystemPath(request.sourcePath);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
     Source source = LoadSource(sourceFormat, sourcePath, width);
     if (!source.image)

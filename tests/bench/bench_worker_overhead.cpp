@@ -1,6 +1,7 @@
 // What running a conversion in the worker process costs on top of running it
 // in the program itself: a small image, a small sound and a 24-megapixel
-// photo, each converted both ways in one run. Given the worker of an earlier
+// photo, each converted both ways in one run; the time from picking the
+// photo to its size in the image dialog's fields. Given the worker of an earlier
 // build, also the 24-megapixel photo to PNG through that worker and through
 // this one, taking turns.
 //
@@ -29,6 +30,8 @@ namespace
 // Between two conversions the user picks a file or a format: the pause lets
 // the spare worker get ready, as it does in use.
 constexpr auto kPauseBetweenConversions = std::chrono::milliseconds(300);
+
+const Outcome kDone{"Completato", "", 0};
 
 double Milliseconds(const std::function<Outcome()>& job)
 {
@@ -123,6 +126,17 @@ int main(int argc, char** argv)
     WritePhoto(photo.sourcePath, 6528, 3672);
     Compare("24 MP photo to JPG 2000", repetitions, [&] { return ConvertImage(photo, OutputFolder); },
             [&] { return ConvertImageInWorker(photo, worker); });
+
+    // Picking a photo: the size fields are filled by a request to the worker.
+    std::vector<double> inWorker;
+    std::vector<double> here;
+    for (int i = 0; i < repetitions; ++i)
+    {
+        here.push_back(Milliseconds([&] { return ImageSizeForFields(photo.sourcePath) ? kDone : Outcome{}; }));
+        inWorker.push_back(Milliseconds([&] { return ImageSizeInWorker(photo.sourcePath, worker) ? kDone : Outcome{}; }));
+    }
+    std::printf("%-28s in process %9.2f ms   in worker %9.2f ms (pick to fields, round trip included)\n",
+                "24 MP photo's size", Median(here), Median(inWorker));
 
     if (argc > 3)
     {
