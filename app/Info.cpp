@@ -19,7 +19,7 @@ Info::Info(wxWindow* parent)
     auto* logo = new wxStaticBitmap(panel, wxID_ANY, wxBitmapBundle(wxBitmap(logo_xpm)),
                                     wxDefaultPosition, wxDefaultSize, 0);
     auto* link = new wxHyperlinkCtrl(panel, wxID_ANY, "Sito Quarbo", QUARBO_SITE_URL);
-    auto* version = new wxStaticText(panel, wxID_ANY, "Versione 1.0\n\nSviluppato da Fenwarto",
+    auto* version = new wxStaticText(panel, wxID_ANY, "Versione " QUARBO_VERSION "\n\nSviluppato da Fenwarto",
                                      wxDefaultPosition, wxDefaultSize, 0);
 
     column->Add(version, 0, wxALL, 5);

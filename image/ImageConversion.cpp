@@ -40,37 +40,26 @@ enum class Ending
     Converted,
 };
 
+constexpr OutcomeRow<Ending> kOutcomes[] = {
+    {Ending::NoFile, "Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING},
+    {Ending::SizeBelowOne, "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
+    {Ending::IconTooLarge, "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
+     wxICON_ERROR},
+    {Ending::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR},
+    {Ending::SourceIsTarget, "Errore",
+     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
+    {Ending::UnreadableSource, "Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
+     wxICON_ERROR},
+    {Ending::CannotResize, "Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR},
+    {Ending::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
+    {Ending::Converted, "Completato",
+     "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.", wxICON_INFORMATION},
+};
+static_assert(ListsEveryEndingInOrder(kOutcomes, Ending::Converted));
+
 Outcome Message(Ending ending)
 {
-    switch (ending)
-    {
-    case Ending::NoFile:
-        return {"Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING};
-    case Ending::SizeBelowOne:
-        return {"Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR};
-    case Ending::IconTooLarge:
-        return {"Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
-                wxICON_ERROR};
-    case Ending::UnsupportedTarget:
-        return {"Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR};
-    case Ending::SourceIsTarget:
-        return {"Errore",
-                "Il file di origine coincide con il file di destinazione: scegli un altro formato.",
-                wxICON_ERROR};
-    case Ending::UnreadableSource:
-        return {"Errore",
-                "Formato del file originale non riconosciuto o impossibile da caricare.",
-                wxICON_ERROR};
-    case Ending::CannotResize:
-        return {"Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR};
-    case Ending::WriteFailed:
-        return {"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR};
-    case Ending::Converted:
-        break;
-    }
-    return {"Completato",
-            "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-            wxICON_INFORMATION};
+    return OutcomeOf(kOutcomes, ending);
 }
 
 // The fields are read as atoi reads them where int and long have the same
@@ -329,17 +318,17 @@ FreeImageBitmap KeepAlpha(FreeImageBitmap source)
 
 // Brings the pixels into a form the target stores; null when that fails.
 FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFormat,
-                              FREE_IMAGE_FORMAT target)
+                              const ImageFormat& target)
 {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(source.get());
-    if (type != FIT_BITMAP && !FreeImage_FIFSupportsExportType(target, type))
+    if (type != FIT_BITMAP && !FreeImage_FIFSupportsExportType(target.format, type))
     {
         source = ToStandardBitmap(source.get());
         if (!source)
             return source;
     }
     if (HasAlpha(source.get(), sourceFormat))
-        return PreservesTransparency(target) ? KeepAlpha(std::move(source))
+        return target.keepsTransparency ? KeepAlpha(std::move(source))
                                              : FlattenOntoWhite(source.get());
     if (FreeImage_GetBPP(source.get()) == 24)
         return source;
@@ -370,16 +359,9 @@ FreeImageBitmap ScaleTo(FreeImageBitmap image, int width, int height)
     return FreeImageBitmap(FreeImage_Rescale(image.get(), width, height, FILTER_LANCZOS3));
 }
 
-// zlib's fastest level gives PNG files the same pixels as the default level,
-// in half the time and, on photos, a little smaller.
-int SaveFlags(FREE_IMAGE_FORMAT format)
+bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
 {
-    return format == FIF_PNG ? PNG_Z_BEST_SPEED : 0;
-}
-
-bool Save(FreeImageBitmap image, FREE_IMAGE_FORMAT format, const wxString& path)
-{
-    if (FreeImage_Save(format, image.get(), FileSystemPath(path).c_str(), SaveFlags(format)))
+    if (FreeImage_Save(format.format, image.get(), FileSystemPath(path).c_str(), format.saveFlags))
         return true;
     // The writer creates or empties the file before it can refuse the image.
     RemoveIncompleteOutput(path);
@@ -397,11 +379,10 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     const int height = ReadSizeField(request.heightText);
     if (width < 1 || height < 1)
         return Message(Ending::SizeBelowOne);
-    if (request.label == "ICO" && ExceedsIconArea(width, height))
+    const ImageFormat* target = FindImageFormat(request.label);
+    if (target && ExceedsSizeLimit(*target, width, height))
         return Message(Ending::IconTooLarge);
-
-    const FREE_IMAGE_FORMAT target = FormatFromLabel(request.label);
-    if (target == FIF_UNKNOWN)
+    if (!target)
         return Message(Ending::UnsupportedTarget);
 
     const wxString outputPath =
@@ -421,7 +402,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     FreeImageBitmap image = TurnUpright(std::move(source.image), source.orientation);
     if (!image)
         return Message(Ending::CannotResize);
-    image = PreparePixels(std::move(image), sourceFormat, target);
+    image = PreparePixels(std::move(image), sourceFormat, *target);
     if (!image)
         return Message(Ending::CannotResize);
 
@@ -433,7 +414,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::CannotResize);
 
     Report(progress, Stage::Writing);
-    if (!Save(std::move(image), target, outputPath))
+    if (!Save(std::move(image), *target, outputPath))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
 }

@@ -118,10 +118,12 @@ void ImageConverter::UpdateSizeFields()
     if (!size)
         return;
 
-    if (m_formatChoice->GetStringSelection() == "ICO" && ExceedsIconArea(size->width, size->height))
+    const ImageFormat* format = FindImageFormat(m_formatChoice->GetStringSelection());
+    if (format && ExceedsSizeLimit(*format, size->width, size->height))
     {
-        m_widthCtrl->SetValue("256");
-        m_heightCtrl->SetValue("256");
+        const wxString side = wxString::Format("%u", *format->sideLimit);
+        m_widthCtrl->SetValue(side);
+        m_heightCtrl->SetValue(side);
         return;
     }
     m_widthCtrl->SetValue(wxString::Format("%u", size->width));
