@@ -23,7 +23,8 @@ constexpr char kExifPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
 
 bool ReadExactly(const ReadAt& read, std::uint64_t offset, void* into, std::size_t size)
 {
-    return read(offset, into, size) == size;
+    // An empty segment has nothing to read, and no buffer to read into.
+    return size == 0 || read(offset, into, size) == size;
 }
 
 std::uint16_t BigEndian16(const std::uint8_t* bytes)

@@ -80,18 +80,18 @@ struct Written
     const char* name;
     FREE_IMAGE_FORMAT format;
     int flags;
-    unsigned width; // 0 for the photo's own size
+    unsigned width, height; // 0 for the photo's own size
 };
 constexpr Written kWritten[] = {
-    {"photo.jpg", FIF_JPEG, JPEG_QUALITYGOOD, 0},
-    {"progressive.jpg", FIF_JPEG, JPEG_QUALITYGOOD | JPEG_PROGRESSIVE, 0},
-    {"photo.png", FIF_PNG, 0, 0},
-    {"photo.webp", FIF_WEBP, 0, 0},
-    {"photo.bmp", FIF_BMP, 0, 0},
-    {"photo.tif", FIF_TIFF, 0, 0},
-    {"photo.tga", FIF_TARGA, 0, 0},
-    {"photo.xpm", FIF_XPM, 0, 2000},
-    {"photo.ico", FIF_ICO, 0, 256},
+    {"photo.jpg", FIF_JPEG, JPEG_QUALITYGOOD, 0, 0},
+    {"progressive.jpg", FIF_JPEG, JPEG_QUALITYGOOD | JPEG_PROGRESSIVE, 0, 0},
+    {"photo.png", FIF_PNG, 0, 0, 0},
+    {"photo.webp", FIF_WEBP, 0, 0, 0},
+    {"photo.bmp", FIF_BMP, 0, 0, 0},
+    {"photo.tif", FIF_TIFF, 0, 0, 0},
+    {"photo.tga", FIF_TARGA, 0, 0, 0},
+    {"photo.xpm", FIF_XPM, 0, 2000, 1125},
+    {"photo.ico", FIF_ICO, 0, 256, 256},
 };
 } // namespace
 
@@ -108,14 +108,14 @@ int main(int argc, char** argv)
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
 
     const FreeImageBitmap photo = MakePhoto();
-    std::printf("Written from a %u x %u picture (XPM 2000 and ICO 256 wide), median of %d runs\n", kWidth,
+    std::printf("Written from a %u x %u picture (XPM 2000 x 1125, ICO 256 x 256), median of %d runs\n", kWidth,
                 kHeight, repetitions);
     for (const Written& w : kWritten)
     {
         const wxString path = folder + "/" + w.name;
         FreeImageBitmap scaled;
         if (w.width)
-            scaled.reset(FreeImage_Rescale(photo.get(), w.width, w.width * kHeight / kWidth, FILTER_BILINEAR));
+            scaled.reset(FreeImage_Rescale(photo.get(), w.width, w.height, FILTER_BILINEAR));
         if (!FreeImage_Save(w.format, w.width ? scaled.get() : photo.get(), FileSystemPath(path).c_str(), w.flags))
             std::abort();
         Compare(path, w.format, w.name, repetitions);
