@@ -7,11 +7,14 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "common/gui/ProgramIcons.h"
+
 #include "logo.xpm"
 
 Info::Info(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Informazioni", wxDefaultPosition, wxSize(400, 200), wxDEFAULT_DIALOG_STYLE)
 {
+    SetIcons(ProgramIcons());
     auto* panel = new wxPanel(this);
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     auto* column = new wxBoxSizer(wxVERTICAL);

@@ -13,10 +13,12 @@
 #include "audio/AudioFormats.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/DialogWorkerOptions.h"
+#include "common/gui/ProgramIcons.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Conversione audio", wxDefaultPosition, wxSize(800, 700))
 {
+    SetIcons(ProgramIcons());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const wxFont titleFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
     const wxFont labelFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
