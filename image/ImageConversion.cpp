@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/NativePath.h"
 #include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
 #include "image/ImageSize.h"
@@ -86,10 +88,10 @@ bool WithinPixelBudget(PixelSize size)
 }
 
 // The file's signature decides; the extension only when the signature is unknown.
-FREE_IMAGE_FORMAT SourceFormat(const std::string& path)
+FREE_IMAGE_FORMAT SourceFormat(const std::filesystem::path& path)
 {
-    const FREE_IMAGE_FORMAT bySignature = FreeImage_GetFileType(path.c_str(), 0);
-    return bySignature != FIF_UNKNOWN ? bySignature : FreeImage_GetFIFFromFilename(path.c_str());
+    const FREE_IMAGE_FORMAT bySignature = FileTypeBySignature(path);
+    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(path);
 }
 
 // The height follows the width at the image's own aspect ratio, truncated;
@@ -140,14 +142,14 @@ struct Source
     Orientation orientation = kUpright;
 };
 
-Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetWidth)
+Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, int targetWidth)
 {
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
     if (!FreeImage_FIFSupportsNoPixels(format))
     {
         // Formats without a header-only load are measured once decoded.
-        FreeImageBitmap image(FreeImage_Load(format, path.c_str(), 0));
+        FreeImageBitmap image(LoadImageFile(format, path, 0));
         if (!image)
             return {};
         const PixelSize size = SizeOf(image.get());
@@ -162,7 +164,7 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetW
         return {};
     const PixelSize upright = layout->Upright();
     const int flags = LoadFlags(format, upright, targetWidth);
-    return {FreeImageBitmap(FreeImage_Load(format, path.c_str(), flags)), upright, layout->orientation};
+    return {FreeImageBitmap(LoadImageFile(format, path, flags)), upright, layout->orientation};
 }
 
 // The EXIF block that JPEG and WebP outputs carry over would otherwise tell
@@ -361,7 +363,7 @@ FreeImageBitmap ScaleTo(FreeImageBitmap image, int width, int height)
 
 bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
 {
-    if (FreeImage_Save(format.format, image.get(), FileSystemPath(path).c_str(), format.saveFlags))
+    if (SaveImageFile(format.format, image.get(), FileSystemPath(path), format.saveFlags))
         return true;
     // The writer creates or empties the file before it can refuse the image.
     RemoveIncompleteOutput(path);
@@ -392,7 +394,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::SourceIsTarget);
 
     Report(progress, Stage::Opening);
-    const std::string sourcePath = FileSystemPath(request.sourcePath);
+    const std::filesystem::path sourcePath = FileSystemPath(request.sourcePath);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
     Source source = LoadSource(sourceFormat, sourcePath, width);
     if (!source.image)

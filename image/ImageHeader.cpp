@@ -1,7 +1,6 @@
 #include "image/ImageHeader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <fstream>
 #include <utility>
@@ -206,7 +205,7 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
     return std::nullopt;
 }
 
-std::optional<JpegHeader> ReadJpegHeader(const std::string& file)
+std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -214,7 +213,7 @@ std::optional<JpegHeader> ReadJpegHeader(const std::string& file)
     return ReadJpegHeader(ReadFromFile(in));
 }
 
-Orientation ReadTiffOrientation(const std::string& file)
+Orientation ReadTiffOrientation(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 
 #include "image/PixelSize.h"
 
@@ -51,8 +51,8 @@ struct JpegHeader
 std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read);
 
 // The same readers on a file; "unknown" when it cannot be opened.
-std::optional<JpegHeader> ReadJpegHeader(const std::string& file);
-Orientation ReadTiffOrientation(const std::string& file);
+std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file);
+Orientation ReadTiffOrientation(const std::filesystem::path& file);
 
 // Rewrites the orientation in an EXIF block (as a JPEG's APP1 segment holds
 // it, with or without its leading "Exif\0\0") to upright, in place. Returns

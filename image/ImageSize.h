@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,10 +24,10 @@ struct ImageLayout
 // The layout of the image in file, in the given format, from its header
 // alone where the format allows: a JPEG's own markers, FreeImage's
 // header-only load for the other formats that have one.
-std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::string& file);
+std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::filesystem::path& file);
 
 // The size of the image in file as a viewer shows it, turned upright.
-std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::string& file);
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file);
 
 // The same, the format told by the file name's extension.
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path);

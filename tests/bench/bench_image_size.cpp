@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImageFile.h"
 #include "image/ImageSize.h"
 
 namespace
@@ -59,13 +61,13 @@ double MedianMilliseconds(int repetitions, const std::function<void()>& job)
 
 void Compare(const wxString& path, FREE_IMAGE_FORMAT format, const char* what, int repetitions)
 {
-    const std::string file = FileSystemPath(path);
+    const std::filesystem::path file = FileSystemPath(path);
     const double sizeRead = MedianMilliseconds(repetitions, [&] {
         if (!ImageSizeByExtension(path))
             std::abort();
     });
     const double decode = MedianMilliseconds(repetitions, [&] {
-        if (!FreeImageBitmap(FreeImage_Load(format, file.c_str(), 0)))
+        if (!FreeImageBitmap(LoadImageFile(format, file, 0)))
             std::abort();
     });
     std::printf("%-28s size read %9.3f ms   full decode %9.3f ms   ratio 1/%.0f\n", what, sizeRead, decode,
@@ -116,7 +118,7 @@ int main(int argc, char** argv)
         FreeImageBitmap scaled;
         if (w.width)
             scaled.reset(FreeImage_Rescale(photo.get(), w.width, w.height, FILTER_BILINEAR));
-        if (!FreeImage_Save(w.format, w.width ? scaled.get() : photo.get(), FileSystemPath(path).c_str(), w.flags))
+        if (!SaveImageFile(w.format, w.width ? scaled.get() : photo.get(), FileSystemPath(path), w.flags))
             std::abort();
         Compare(path, w.format, w.name, repetitions);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <wx/filename.h>
@@ -8,6 +9,7 @@
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
+#include "image/FreeImageFile.h"
 #include "image/ImageConversion.h"
 #include "image/ImageSize.h"
 
@@ -96,9 +98,8 @@ TEST_F(PhotoOrientationTest, EveryOrientationComesOutUprightAtTheUprightWidth)
             for (const char* label : {"PNG", "JPG"})
             {
                 SCOPED_TRACE(wxFileName(source).GetFullName().utf8_string() + " to " + label);
-                EXPECT_EQ(ReadImageSize(FreeImage_GetFileType(FileSystemPath(source).c_str()),
-                                        FileSystemPath(source)).value_or(PixelSize{}).width,
-                          t.width);
+                const std::filesystem::path file = FileSystemPath(source);
+                EXPECT_EQ(ReadImageSize(FileTypeBySignature(file), file).value_or(PixelSize{}).width, t.width);
                 // The typed width is the width as shown.
                 const FreeImageBitmap result = Convert(source, label, int(t.width));
                 ASSERT_TRUE(result);
@@ -163,9 +164,8 @@ TEST_F(PhotoOrientationTest, APortraitShrunkThroughTheReducedDecodeLandsUpright)
         EXPECT_EQ(FreeImage_GetHeight(result.get()), 64u);
         EXPECT_EQ(RedCornerOf(result.get()), orientation == 6 ? "top-right" : "bottom-left");
 
-        const std::string file = FileSystemPath(source);
         const FreeImageBitmap quarter(
-            FreeImage_Load(FIF_JPEG, file.c_str(), JPEG_ACCURATE | JPEG_EXIFROTATE | 512 << 16));
+            LoadImageFile(FIF_JPEG, FileSystemPath(source), JPEG_ACCURATE | JPEG_EXIFROTATE | 512 << 16));
         ASSERT_TRUE(quarter);
         EXPECT_EQ(FreeImage_GetWidth(quarter.get()), 320u);
         const FreeImageBitmap expected(FreeImage_Rescale(quarter.get(), 40, 64, FILTER_LANCZOS3));

@@ -179,10 +179,14 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
     {
         TempFolder folder;
         const WorkerOptions options = Fake(folder, c.script);
+        // One run, read as each procedure reads it: the stand-in does not
+        // care which request it was given.
         const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
         EXPECT_EQ(run.end, c.end) << c.script;
-        EXPECT_EQ(ConvertImageInWorker(kSomeImage, options), c.image) << c.script;
-        EXPECT_EQ(ConvertAudioInWorker(kSomeSound, options), c.audio) << c.script;
+        EXPECT_EQ(SuperviseConversion(run, kSomeImage.sourcePath, kSomeImage.label, ImageFailureAt), c.image)
+            << c.script;
+        EXPECT_EQ(SuperviseConversion(run, kSomeSound.sourcePath, kSomeSound.label, AudioFailureAt), c.audio)
+            << c.script;
     }
 }
 
