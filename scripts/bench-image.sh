@@ -12,7 +12,9 @@
 # 4 megapixels; that one again stored on its side with EXIF orientation 6, as
 # a phone stores a portrait; and a 4-megapixel RGBA PNG.
 #
-# For each job it prints the medians of RUNS interleaved rounds (hyperfine),
+# For each job it prints the medians of RUNS interleaved rounds (every command
+# once per round, after one warm-up round, so that load from elsewhere on the
+# machine slows all of them alike),
 # the ratios procedure / peer (below 1.0 means the procedure is faster) and
 # peak memory. "whole" is a whole decode with libjpeg's fast DCT, the same
 # Lanczos filter and the default writer flags: the procedure's way before
@@ -27,7 +29,7 @@ cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 BUILD_DIR=${BUILD_DIR:-build/bench}
-for tool in hyperfine python3 /usr/bin/time vips vipsthumbnail exiftool; do
+for tool in python3 /usr/bin/time vips vipsthumbnail exiftool; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 # ImageMagick's own binaries: "convert" may be a wrapper script on some systems.
@@ -110,7 +112,21 @@ for job in "${JOBS[@]}"; do
 done
 
 echo "Timing ($RUNS rounds, ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
-hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$WORK/times.json" "${args[@]}" >/dev/null
+python3 - "$RUNS" "$WORK/times.json" "${args[@]}" <<'TIMER'
+import json, shlex, statistics, subprocess, sys, time
+
+runs, output, rest = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+commands = [(rest[i + 1], rest[i + 2]) for i in range(0, len(rest), 3)]
+times = {name: [] for name, _ in commands}
+for round in range(runs + 1):
+    for name, command in commands:
+        start = time.perf_counter()
+        subprocess.run(shlex.split(command), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if round:
+            times[name].append(time.perf_counter() - start)
+json.dump({"results": [{"command": name, "median": statistics.median(t)} for name, t in times.items()]},
+          open(output, "w"))
+TIMER
 
 echo "Peak memory (/usr/bin/time -v)..."
 for job in "${JOBS[@]}"; do
