@@ -217,7 +217,6 @@ TEST(Worker, ThatCannotStartSaysSo)
         std::string bytes;
     } unusable[] = {
         {"a text that is no program", "#!/nessun/interprete\n"},
-        {"a program that says nothing", "#!/bin/sh\nexit 0\n"},
         {"an empty file", ""},
     };
     for (const auto& c : unusable)
@@ -231,9 +230,13 @@ TEST(Worker, ThatCannotStartSaysSo)
         wxRemoveFile(options.executable);
     }
 
+    EXPECT_EQ(ConvertImageInWorker(kSomeImage, Fake(folder, "silent")), kWorkerUnusable) << "a program that says nothing";
+
+#ifndef _WIN32 // Windows runs a program whatever its permission bits
     WorkerOptions notExecutable = Fake(folder, "hello_request_outcome");
     std::filesystem::permissions(FileSystemPath(notExecutable.executable), std::filesystem::perms::owner_read);
     EXPECT_EQ(ConvertImageInWorker(kSomeImage, notExecutable), kWorkerUnusable);
+#endif
 }
 
 // A job is driven step by step: several run at once, each can be cancelled,

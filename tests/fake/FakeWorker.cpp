@@ -14,7 +14,8 @@
 //              time without touching it, and crashes if it gets it all
 //   abort      crashes
 //   sleep      never returns
-// Reaching the end of the script exits cleanly.
+// A step it does not know does nothing; reaching the end of the script exits
+// cleanly.
 
 #include <chrono>
 #include <cstdlib>
