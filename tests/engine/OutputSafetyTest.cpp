@@ -30,6 +30,7 @@
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "image/ImageConversion.h"
+#include "image/ImageFormats.h"
 
 using namespace fixtures;
 
@@ -284,7 +285,7 @@ TEST_F(OutputSafety, DeepGreyKeepsEachPixelsValue)
 
 // The program's own handle on the output changes nothing in what the
 // libraries write: each format's bytes are those of FreeImage saving the
-// same picture to a file itself.
+// same picture to a file itself, with the format's own flags.
 TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
 {
     const FreeImageBitmap picture = Noise(32, 32, 24);
@@ -301,7 +302,7 @@ TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
         const Job job{"Immagini", "quadro.png", c.label, "32"};
         ASSERT_EQ(job.Run(Sources(), m_folder.Path()), kImageDone);
         const wxString reference = m_folder / "riferimento";
-        ASSERT_TRUE(SaveAs(picture.get(), c.format, reference));
+        ASSERT_TRUE(SaveAs(picture.get(), c.format, reference, FindImageFormat(c.label)->saveFlags));
         EXPECT_TRUE(FileBytes(m_folder / "Conversioni/Immagini/" + job.ResultName()) == FileBytes(reference));
     }
 }
