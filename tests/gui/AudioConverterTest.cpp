@@ -79,7 +79,7 @@ TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Audio");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        EXPECT_STREQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg)");
+        EXPECT_EQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg)");
         for (const char* name : {"BRANO.MP3", "a.wav", "Voce.Ogg"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"a.flac", "foto.png"})

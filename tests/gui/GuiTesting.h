@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <gtk/gtk.h>
-
 #include <wx/modalhook.h>
 #include <wx/string.h>
 
@@ -22,6 +20,8 @@ class GTestModalHook;
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 #include <wx/window.h>
+
+#include "gui/FileFilter.h"
 
 class GTestModalHook : public wxTestingModalHook
 {
@@ -138,20 +138,4 @@ T* FindByLabel(wxWindow* parent, const wxString& label)
             return found;
     }
     return nullptr;
-}
-
-// Whether the file dialog's current filter lists a file of this name.
-inline bool FilterAccepts(wxFileDialog* dialog, const char* name)
-{
-    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
-    GtkFileFilterInfo info{};
-    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
-    info.display_name = name;
-    return filter && gtk_file_filter_filter(filter, &info) != FALSE;
-}
-
-inline const char* FilterName(wxFileDialog* dialog)
-{
-    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
-    return filter ? gtk_file_filter_get_name(filter) : "";
 }
