@@ -9,6 +9,7 @@
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
+#include "common/gui/ProgramIcons.h"
 #include "image/ImageConverter.h"
 
 #include "audio_button.xpm"
@@ -30,6 +31,7 @@ void DecorateTaskButton(wxButton* button, const char* const* xpm, const wxFont& 
 MainWindow::MainWindow()
     : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxSize(900, 800), kStyle)
 {
+    SetIcons(ProgramIcons());
     auto* panel = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const wxFont titleFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);

@@ -21,6 +21,7 @@ class GTestModalHook;
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "common/Outcome.h"
 #include "gui/FileFilter.h"
 
 class GTestModalHook : public wxTestingModalHook
@@ -44,6 +45,12 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
 public:
     ExpectMessageBox(const wxString& caption, const wxString& text, long style)
         : m_caption(caption), m_text(text), m_style(style)
+    {
+    }
+
+    // The box a conversion's outcome asks for: its icon and an OK button.
+    explicit ExpectMessageBox(const Outcome& outcome)
+        : ExpectMessageBox(outcome.caption, outcome.text, wxOK | outcome.icon)
     {
     }
 
