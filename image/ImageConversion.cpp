@@ -380,13 +380,13 @@ Outcome ImageFailureAt(std::optional<Stage> stage)
 
 Record ImageRequestRecord(const ImageRequest& request)
 {
-    return {"image", Field(request.sourcePath), Field(request.label), Field(request.widthText),
-            Field(request.heightText)};
+    return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
+                                                 Field(request.widthText), Field(request.heightText)});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
 {
-    if (record.size() != 5 || record[0] != "image")
+    if (KindOf(record) != RecordKind::ImageRequest)
         return std::nullopt;
     return ImageRequest{Text(record[1]), Text(record[2]), Text(record[3]), Text(record[4])};
 }

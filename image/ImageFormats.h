@@ -15,8 +15,8 @@ struct ImageFormat
     FREE_IMAGE_FORMAT format;
     // Targets that store alpha keep it; all others are flattened onto white.
     bool keepsTransparency;
-    // The longest side a square result may have; the limit is on the area,
-    // sideLimit x sideLimit. None for formats without a size limit.
+    // The largest result is sideLimit x sideLimit pixels; what counts is the
+    // area, so 1000 x 10 passes. None for formats without a size limit.
     std::optional<unsigned> sideLimit;
 };
 
