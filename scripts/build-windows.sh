@@ -14,7 +14,8 @@ mapfile -t packages < scripts/windows-packages.txt
 scripts/install-deps.sh "${packages[@]}"
 export CCACHE_BASEDIR=$PWD
 
-prefix=$(scripts/windows/build-deps.sh | tail -n1)
+# QUARBO_WINDOWS_DEPS names a folder of libraries built before, if wanted.
+prefix=${QUARBO_WINDOWS_DEPS:-$(scripts/windows/build-deps.sh | tail -n1)}
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
 

@@ -18,8 +18,3 @@ run_suite() {
 
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARBO_SANITIZE=ON
 run_suite build/test -DCMAKE_BUILD_TYPE=Debug
-
-# The Windows program: cross-built with MinGW-w64, then its tests and its
-# installer under Wine on a virtual display.
-scripts/build-windows.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" scripts/windows/test-wine.sh

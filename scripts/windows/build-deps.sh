@@ -7,6 +7,7 @@
 # this script and of every file it uses, so a later run with the same files
 # reuses it and any change to them builds afresh.
 set -euo pipefail
+shopt -s inherit_errexit
 
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${QUARBO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/convertitore-quarbo-windows}
@@ -79,6 +80,7 @@ unpack() {
         [ -f "$sources/$file" ] || { [[ $file == *.asc ]] && continue; echo "missing $file" >&2; exit 1; }
         echo "$sum  $sources/$file" | sha256sum --quiet -c -
         case $file in
+            *.asc) ;;
             *.orig.tar.*) tar -xf "$sources/$file" -C "$dest" --strip-components=1 ;;
             *.debian.tar.*) tar -xf "$sources/$file" -C "$dest" ;;
         esac
@@ -102,13 +104,23 @@ autotools_env=(CC="$cc" CXX="$cxx" AR=$host-ar RANLIB=$host-ranlib RC=$host-wind
                CPPFLAGS="-I$prefix/include" CFLAGS="-O2" CXXFLAGS="-O2" LDFLAGS="-L$prefix/lib"
                PKG_CONFIG="pkg-config --static")
 
-configure_make() {
+run_configure() {
     local dir=$1; shift
     (cd "$dir" && env "${autotools_env[@]}" ./configure --host=$host --prefix="$prefix" \
-        --disable-shared --disable-dependency-tracking "$@" >configure.log 2>&1 \
-        || { tail -n 40 configure.log config.log >&2; exit 1; }
-     make -j"$jobs" >make.log 2>&1 || { tail -n 40 make.log >&2; exit 1; }
-     make install >install.log 2>&1 || { tail -n 40 install.log >&2; exit 1; })
+        --disable-shared --disable-dependency-tracking "$@" >configure.log 2>&1) \
+        || { tail -n 40 "$dir/configure.log" "$dir/config.log" >&2; exit 1; }
+}
+
+run_make() {
+    local dir=$1; shift
+    make -C "$dir" -j"$jobs" "$@" >>"$dir/make.log" 2>&1 || { tail -n 40 "$dir/make.log" >&2; exit 1; }
+}
+
+configure_make() {
+    local dir=$1; shift
+    run_configure "$dir" "$@"
+    run_make "$dir"
+    run_make "$dir" install
 }
 
 cmake_build() {
@@ -226,17 +238,23 @@ build_googletest() {
 
 # Only what the program uses: the core and base libraries with their usual
 # controls; no HTML, media, web view, XRC, AUI, STC, rich text, property
-# grid, ribbon, OpenGL, network or XML.
+# grid, ribbon, OpenGL, network, XML or the debug-report library.
 build_wxwidgets() {
     local dir; dir=$(unpack wxwidgets3.2)
-    configure_make "$dir" --with-msw --enable-unicode \
-        --disable-precomp-headers --disable-debug_info \
+    run_configure "$dir" --with-msw --enable-unicode --disable-debug_info \
         --with-zlib=sys --with-libpng=sys --without-libjpeg --without-libtiff \
         --without-liblzma --without-expat --without-regex --without-opengl --without-libcurl \
         --disable-webview --disable-mediactrl --disable-html --disable-htmlhelp --disable-xrc \
         --disable-aui --disable-stc --disable-richtext --disable-propgrid --disable-ribbon \
         --disable-webrequest --disable-sockets --disable-ipc --disable-protocols \
-        --disable-url --disable-fs_inet --disable-sound --disable-richtooltip
+        --disable-url --disable-fs_inet --disable-sound --disable-richtooltip --disable-debugreport
+    # The makefile still lists the net, adv (empty since 3.1), qa and xml
+    # libraries, which the program does not use: build and install without them.
+    local lib skip=()
+    for lib in net adv qa xml; do
+        skip+=("__${lib}lib___depname=" "__install_${lib}lib___depname=")
+    done
+    run_make "$dir" "${skip[@]}" install
 }
 
 build_steps() {
