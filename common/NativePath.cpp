@@ -1,12 +1,28 @@
 #include "common/NativePath.h"
 
-#include <filesystem>
 #include <system_error>
 
-std::string FileSystemPath(const wxString& path)
+namespace
 {
-    const wxCharBuffer bytes = path.fn_str();
-    return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
+// fn_str() gives the name as the platform's file functions take it: wide
+// characters on Windows, a buffer of the file system's bytes elsewhere, whose
+// data is null when the name cannot be spelt in that encoding.
+const wchar_t* Characters(const wchar_t* name)
+{
+    return name;
+}
+
+const char* Characters(const wxScopedCharBuffer& name)
+{
+    return name.data();
+}
+} // namespace
+
+std::filesystem::path FileSystemPath(const wxString& path)
+{
+    const auto name = path.fn_str();
+    const auto* characters = Characters(name);
+    return characters ? std::filesystem::path(characters) : std::filesystem::path();
 }
 
 bool IsSameFile(const wxString& a, const wxString& b)
