@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,27 @@ std::optional<StartedWorker>& Spare()
     return spare;
 }
 
+std::mutex& SpareLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<StartedWorker> TakeSpare()
+{
+    const std::lock_guard<std::mutex> hold(SpareLock());
+    return std::exchange(Spare(), std::nullopt);
+}
+
+// Keeps one spare: a worker started while another was already waiting goes.
+void KeepSpare(std::optional<StartedWorker> worker)
+{
+    const std::lock_guard<std::mutex> hold(SpareLock());
+    std::swap(Spare(), worker);
+    if (worker)
+        Discard(*worker);
+}
+
 // The worker, now holding the request; none when it could not take it.
 std::optional<StartedWorker> Handed(std::optional<StartedWorker> worker, const Record& request)
 {
@@ -163,7 +185,7 @@ std::optional<StartedWorker> Handed(std::optional<StartedWorker> worker, const R
 // still alive to take it, a new one otherwise.
 std::optional<StartedWorker> Dispatch(const wxString& executable, const Record& request)
 {
-    std::optional<StartedWorker> spare = std::exchange(Spare(), std::nullopt);
+    std::optional<StartedWorker> spare = TakeSpare();
     if (spare && spare->executable != executable)
     {
         Discard(*spare);
@@ -197,6 +219,8 @@ bool Follow(int fd, const WorkerOptions& options, WorkerRun& run)
     {
         if (options.whileWaiting)
             options.whileWaiting();
+        if (options.cancelled && options.cancelled())
+            return false;
         pollfd watch{fd, POLLIN, 0};
         const int ready = poll(&watch, 1, static_cast<int>(kPollInterval.count()));
         if (ready < 0 && errno != EINTR)
@@ -216,6 +240,8 @@ bool Follow(int fd, const WorkerOptions& options, WorkerRun& run)
             Apply(*record, run);
         if (reader.Malformed())
             return false;
+        if (options.onNews)
+            options.onNews(run);
         lastNews = std::chrono::steady_clock::now();
     }
 }
@@ -241,7 +267,7 @@ WorkerRun RunWorker(const Record& request, const WorkerOptions& options)
     // its work: only a clean exit makes the report count.
     if (!ExitedNormally(worker->pid) || !finished)
         run.outcome.reset();
-    Spare() = StartWorker(options.executable);
+    KeepSpare(StartWorker(options.executable));
     return run;
 }
 

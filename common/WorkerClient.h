@@ -42,9 +42,14 @@ struct WorkerOptions
     std::chrono::milliseconds inactivityLimit = kWorkerInactivityLimit;
     // Called often while waiting, so that a window can repaint itself.
     std::function<void()> whileWaiting;
+    // Asked often while waiting; true ends the worker at once.
+    std::function<bool()> cancelled;
+    // Called with what the worker has reported so far, each time it reports.
+    std::function<void(const WorkerRun&)> onNews;
 };
 
-// Starts the worker, hands it the request and waits for it to end.
+// Starts the worker, hands it the request and waits for it to end. Several
+// may run at once, from different threads.
 WorkerRun RunWorker(const Record& request, const WorkerOptions& options);
 
 // The outcome of a conversion run in the worker. When the worker did not

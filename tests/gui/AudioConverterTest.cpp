@@ -21,6 +21,7 @@ struct AudioDialog
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(2)); }
     wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(3)); }
     wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
+    wxStaticText* SelectionLine() { return dynamic_cast<wxStaticText*>(Child(5)); }
 
     AudioConverter dialog;
 };
@@ -32,9 +33,10 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(d.dialog.GetTitle(), "Conversione audio");
     EXPECT_EQ(d.dialog.GetSize(), wxSize(800, 700));
     EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    ASSERT_EQ(d.dialog.GetChildren().size(), 5u);
+    ASSERT_EQ(d.dialog.GetChildren().size(), 6u);
     EXPECT_EQ(d.Child(0)->GetLabel(), "Conversione audio");
     EXPECT_EQ(d.Child(1)->GetLabel(), "Converti in:");
+    EXPECT_EQ(d.SelectionLine()->GetLabel(), "");
     ASSERT_TRUE(d.SelectButton() && d.ConvertButton() && d.Formats());
     EXPECT_EQ(d.SelectButton()->GetLabel(), "Seleziona file");
     EXPECT_EQ(d.ConvertButton()->GetLabel(), "Converti");
@@ -78,7 +80,7 @@ TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
     const auto inspect = [](wxFileDialog* dialog) {
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Audio");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
-                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                  wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
         EXPECT_STREQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg)");
         for (const char* name : {"BRANO.MP3", "a.wav", "Voce.Ogg"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
@@ -117,15 +119,15 @@ TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
         const char* label;
         const char* caption;
         wxString text;
-        long icon;
+        long style;
     };
     const Case cases[] = {
-        {"", "MP3", "Errore", "Seleziona prima un file audio da convertire.", wxICON_ERROR},
+        {"", "MP3", "Errore", "Seleziona prima un file audio da convertire.", wxOK | wxICON_ERROR},
         {stereo, "OGG", "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-         wxICON_INFORMATION},
+         kResultsBox},
         {surround, "MP3", "Errore Canali",
-         "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 6.", wxICON_ERROR},
-        {folder / "testo.wav", "WAV", "Errore", "Impossibile aprire il file di origine.", wxICON_ERROR},
+         "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 6.", wxOK | wxICON_ERROR},
+        {folder / "testo.wav", "WAV", "Errore", "Impossibile aprire il file di origine.", wxOK | wxICON_ERROR},
     };
     for (const Case& c : cases)
     {
@@ -134,7 +136,7 @@ TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
         if (!c.source.empty())
             Pick(d, c.source);
         d.Formats()->SetStringSelection(c.label);
-        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, wxOK | c.icon));
+        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, c.style));
     }
 
     const SF_INFO info = SoundInfo(ProgramOutput::Folder("Audio") + "/" + wxString::FromUTF8("canzone d'estate è.ogg"));
@@ -153,7 +155,7 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
     d.Formats()->SetStringSelection("WAV");
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                                   wxOK | wxICON_INFORMATION));
+                                   kResultsBox));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Audio") + "/primo.wav"));
 }
 
@@ -188,6 +190,6 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     d.Formats()->SetStringSelection("WAV");
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                                   wxOK | wxICON_INFORMATION));
+                                   kResultsBox));
     EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 120);
 }

@@ -77,6 +77,7 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         {"Altezza:", "staticText", wxDefaultSize},
         {"Converti", "button", wxSize(120, 50)},
         {"", "choice", wxSize(150, 30)},
+        {"", "staticText", wxDefaultSize},
     };
     ASSERT_EQ(d.dialog.GetChildren().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -227,7 +228,7 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
     const auto inspect = [](wxFileDialog* dialog) {
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Immagine");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
-                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                  wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
         EXPECT_STREQ(FilterName(dialog),
                      "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)");
         for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm"})
@@ -269,15 +270,16 @@ TEST(ImageConverter, ConvertShowsExactlyOneMessageForEachOutcome)
         const char* height;
         const char* caption;
         wxString text;
-        long icon;
+        long style;
     };
     const Case cases[] = {
-        {photo, "JPG", "150", "1", "Completato", kDone, wxICON_INFORMATION},
-        {photo, "PNG", "0", "200", "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
+        {photo, "JPG", "150", "1", "Completato", kDone, kResultsBox},
+        {photo, "PNG", "0", "200", "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1",
+         wxOK | wxICON_ERROR},
         {photo, "ICO", "257", "256", "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
-         wxICON_ERROR},
+         wxOK | wxICON_ERROR},
         {folder / "note.png", "PNG", "10", "10", "Errore",
-         "Formato del file originale non riconosciuto o impossibile da caricare.", wxICON_ERROR},
+         "Formato del file originale non riconosciuto o impossibile da caricare.", wxOK | wxICON_ERROR},
     };
     for (const Case& c : cases)
     {
@@ -287,7 +289,7 @@ TEST(ImageConverter, ConvertShowsExactlyOneMessageForEachOutcome)
         d.Choose(c.label);
         d.Width()->ChangeValue(c.width);
         d.Height()->ChangeValue(c.height);
-        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, wxOK | c.icon));
+        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, c.style));
         // The dialog keeps its inputs for another try.
         EXPECT_EQ(d.Fields(), Fields(c.width, c.height));
         EXPECT_EQ(d.Formats()->GetStringSelection(), c.label);
@@ -335,6 +337,6 @@ TEST(ImageConverter, SurvivesADecoderCrashAndConvertsTheNextImage)
 
     d.Pick(photo);
     d.Choose("BMP");
-    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox("Completato", kDone, wxOK | wxICON_INFORMATION));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox("Completato", kDone, kResultsBox));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Immagini") + "/rotto.bmp"));
 }
