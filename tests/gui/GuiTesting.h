@@ -79,40 +79,34 @@ private:
 // button's place.
 constexpr long kResultsBox = wxOK | wxHELP | wxICON_INFORMATION;
 
-// Picks files in the file dialog, which lets the user pick several. GTK's
-// chooser takes a new path only once it has loaded the folder,
-// asynchronously, so let the event loop turn until the dialog reports them.
+// Picks a file in the file dialog, which lets the user pick several. GTK's
+// chooser takes the new path only once it has loaded the folder,
+// asynchronously, so let the event loop turn until the dialog reports it.
 class PickFile : public wxExpectModalBase<wxFileDialog, PickFile>
 {
 public:
-    explicit PickFile(const wxString& path) : m_paths(1, path) {}
-    explicit PickFile(const wxArrayString& paths) : m_paths(paths) {}
+    explicit PickFile(const wxString& path) : m_path(path) {}
 
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         EXPECT_TRUE(dialog->HasFlag(wxFD_MULTIPLE));
-        dialog->SetPath(m_paths[0]);
-        auto* chooser = GTK_FILE_CHOOSER(dialog->GetHandle());
+        dialog->SetPath(m_path);
         wxArrayString picked;
-        for (int turn = 0; turn < 1000; ++turn)
+        for (int turn = 0; turn < 1000 && picked != wxArrayString(1, m_path); ++turn)
         {
-            for (size_t i = 1; i < m_paths.size(); ++i)
-                gtk_file_chooser_select_filename(chooser, m_paths[i].fn_str());
-            dialog->GetPaths(picked);
-            if (picked == m_paths)
-                break;
             wxTheApp->Yield(true);
             wxMilliSleep(5);
+            dialog->GetPaths(picked);
         }
-        EXPECT_EQ(wxJoin(picked, '|').utf8_string(), wxJoin(m_paths, '|').utf8_string());
+        EXPECT_EQ(wxJoin(picked, '|').utf8_string(), m_path.utf8_string());
         return wxID_OK;
     }
 
-    wxString GetDefaultDescription() const override { return "file dialog picking " + wxJoin(m_paths, ' '); }
+    wxString GetDefaultDescription() const override { return "file dialog picking " + m_path; }
 
 private:
-    wxArrayString m_paths;
+    wxString m_path;
 };
 
 // The progress window, left to run until every conversion has ended, after
