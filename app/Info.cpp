@@ -7,11 +7,14 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "common/gui/ProgramIcons.h"
+
 #include "logo.xpm"
 
 Info::Info(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Informazioni", wxDefaultPosition, wxSize(400, 200), wxDEFAULT_DIALOG_STYLE)
 {
+    SetIcons(ProgramIcons());
     auto* panel = new wxPanel(this);
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -19,7 +22,7 @@ Info::Info(wxWindow* parent)
     auto* logo = new wxStaticBitmap(panel, wxID_ANY, wxBitmapBundle(wxBitmap(logo_xpm)),
                                     wxDefaultPosition, wxDefaultSize, 0);
     auto* link = new wxHyperlinkCtrl(panel, wxID_ANY, "Sito Quarbo", QUARBO_SITE_URL);
-    auto* version = new wxStaticText(panel, wxID_ANY, "Versione 1.0\n\nSviluppato da Fenwarto",
+    auto* version = new wxStaticText(panel, wxID_ANY, "Versione " QUARBO_VERSION "\n\nSviluppato da Fenwarto",
                                      wxDefaultPosition, wxDefaultSize, 0);
 
     column->Add(version, 0, wxALL, 5);

@@ -11,6 +11,7 @@
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ProgramIcons.h"
 #include "image/ImageConverter.h"
 #include "image/ImageFormats.h"
 
@@ -52,6 +53,7 @@ FileKind KindOf(const wxString& path)
 MainWindow::MainWindow()
     : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxSize(900, 800), kStyle)
 {
+    SetIcons(ProgramIcons());
     auto* panel = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const wxFont titleFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);

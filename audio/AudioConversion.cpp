@@ -4,6 +4,7 @@
 
 #include <wx/defs.h>
 
+#include "audio/AudioFormats.h"
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
 #include "common/WorkerClient.h"
@@ -12,87 +13,48 @@ namespace
 {
 constexpr sf_count_t kBlockFrames = 1024;
 
-// The targets, tested in this order on the lower-cased label.
-struct TargetFormat
+// How a conversion ends, in the order the procedure can reach each ending.
+enum class Ending
 {
-    const char* extension;
-    int format;
-};
-constexpr TargetFormat kTargetFormats[] = {
-    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+    NoFile,
+    NoFormat,
+    SourceIsTarget,
+    SourceDoesNotOpen,
+    TooManyChannels,
+    UnsupportedFormat,
+    CodecRefuses,
+    DestinationDoesNotOpen,
+    ReadFailed,
+    WriteFailed,
+    Converted,
 };
 
-// Every message the conversion can end with, in the order it can reach them.
-namespace Outcomes
-{
-Outcome Error(const wxString& text)
-{
-    return {"Errore", text, wxICON_ERROR};
-}
-Outcome NoFilePicked()
-{
-    return Error("Seleziona prima un file audio da convertire.");
-}
-Outcome NoFormatSelected()
-{
-    return Error("Seleziona un formato di destinazione.");
-}
-Outcome SourceIsDestination()
-{
-    return Error("Il file di origine coincide con il file di destinazione: scegli un altro formato.");
-}
-Outcome SourceDoesNotOpen()
-{
-    return Error("Impossibile aprire il file di origine.");
-}
-Outcome TooManyChannelsForMp3(int channels)
-{
-    return {"Errore Canali",
-            wxString::Format("Il formato MP3 supporta al massimo 2 canali (mono o stereo). "
-                             "Il file sorgente ne ha %d.",
-                             channels),
-            wxICON_ERROR};
-}
-Outcome UnsupportedFormat()
-{
-    return Error("Formato di output non supportato.");
-}
-Outcome CodecRefuses()
-{
-    return {"Errore Codec",
-            wxString::FromUTF8("La combinazione di parametri audio non è supportata "
-                               "dal codec selezionato."),
-            wxICON_ERROR};
-}
-Outcome DestinationDoesNotOpen(const wxString& libraryText, const wxString& outputPath)
-{
-    return Error("Impossibile creare il file di output.\nDettaglio errore: " + libraryText +
-                 "\nPercorso: " + outputPath);
-}
-Outcome ReadFailed()
-{
-    return Error("Errore durante la lettura del file di origine.");
-}
-Outcome WriteFailed()
-{
-    return Error("Errore durante la scrittura del file convertito.");
-}
-Outcome Converted()
-{
-    return {"Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-            wxICON_INFORMATION};
-}
-} // namespace Outcomes
+constexpr OutcomeRow<Ending> kOutcomes[] = {
+    {Ending::NoFile, "Errore", "Seleziona prima un file audio da convertire.", wxICON_ERROR},
+    {Ending::NoFormat, "Errore", "Seleziona un formato di destinazione.", wxICON_ERROR},
+    {Ending::SourceIsTarget, "Errore",
+     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
+    {Ending::SourceDoesNotOpen, "Errore", "Impossibile aprire il file di origine.", wxICON_ERROR},
+    // Takes the source's channel count.
+    {Ending::TooManyChannels, "Errore Canali",
+     "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha %d.", wxICON_ERROR},
+    {Ending::UnsupportedFormat, "Errore", "Formato di output non supportato.", wxICON_ERROR},
+    {Ending::CodecRefuses, "Errore Codec",
+     "La combinazione di parametri audio non è supportata dal codec selezionato.", wxICON_ERROR},
+    // Takes libsndfile's own text and the output path.
+    {Ending::DestinationDoesNotOpen, "Errore",
+     "Impossibile creare il file di output.\nDettaglio errore: %s\nPercorso: %s", wxICON_ERROR},
+    {Ending::ReadFailed, "Errore", "Errore durante la lettura del file di origine.", wxICON_ERROR},
+    {Ending::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
+    {Ending::Converted, "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
+     wxICON_INFORMATION},
+};
+static_assert(ListsEveryEndingInOrder(kOutcomes, Ending::Converted));
 
-// 0 when the extension has no entry.
-int FormatForExtension(const wxString& extension)
+template <typename... Args>
+Outcome Message(Ending ending, const Args&... args)
 {
-    for (const TargetFormat& target : kTargetFormats)
-        if (extension == target.extension)
-            return target.format;
-    return 0;
+    return OutcomeOf(kOutcomes, ending, args...);
 }
 
 SF_INFO DestinationDescription(const SF_INFO& source, int format)
@@ -138,10 +100,10 @@ Outcome Transfer(SndFile source, SndFile destination, int channels, const wxStri
     source.reset();
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::EndOfSource && finished)
-        return Outcomes::Converted();
+        return Message(Ending::Converted);
 
     RemoveIncompleteOutput(outputPath);
-    return end == CopyEnd::ReadError ? Outcomes::ReadFailed() : Outcomes::WriteFailed();
+    return end == CopyEnd::ReadError ? Message(Ending::ReadFailed) : Message(Ending::WriteFailed);
 }
 } // namespace
 
@@ -149,37 +111,35 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
                      const ProgressObserver& progress)
 {
     if (request.sourcePath.empty())
-        return Outcomes::NoFilePicked();
+        return Message(Ending::NoFile);
     if (request.label.empty())
-        return Outcomes::NoFormatSelected();
+        return Message(Ending::NoFormat);
 
-    const wxString extension = request.label.Lower();
     const wxString outputPath = OutputFilePath(outputFolder("Audio"), request.sourcePath, request.label);
     // Writing would truncate the very file being read.
     if (IsSameFile(request.sourcePath, outputPath))
-        return Outcomes::SourceIsDestination();
+        return Message(Ending::SourceIsTarget);
 
     Report(progress, Stage::Opening);
     SF_INFO sourceInfo{};
     SndFile source = OpenSndFile(request.sourcePath, SFM_READ, sourceInfo);
     if (!source)
-        return Outcomes::SourceDoesNotOpen();
-    if (extension == "mp3" && sourceInfo.channels > 2)
-        return Outcomes::TooManyChannelsForMp3(sourceInfo.channels);
-
-    const int format = FormatForExtension(extension);
-    if (format == 0)
-        return Outcomes::UnsupportedFormat();
-    SF_INFO destinationInfo = DestinationDescription(sourceInfo, format);
+        return Message(Ending::SourceDoesNotOpen);
+    const AudioFormat* target = FindAudioFormat(request.label);
+    if (target && ExceedsChannelLimit(*target, sourceInfo.channels))
+        return Message(Ending::TooManyChannels, sourceInfo.channels);
+    if (!target)
+        return Message(Ending::UnsupportedFormat);
+    SF_INFO destinationInfo = DestinationDescription(sourceInfo, target->sndfileFormat);
     if (!sf_format_check(&destinationInfo))
-        return Outcomes::CodecRefuses();
+        return Message(Ending::CodecRefuses);
 
     Report(progress, Stage::Writing);
     SndFile destination = OpenSndFile(outputPath, SFM_WRITE, destinationInfo);
     if (!destination)
     {
         source.reset();
-        return Outcomes::DestinationDoesNotOpen(wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
+        return Message(Ending::DestinationDoesNotOpen, wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
     }
     return Transfer(std::move(source), std::move(destination), sourceInfo.channels, outputPath, progress);
 }
@@ -188,7 +148,7 @@ Outcome AudioFailureAt(std::optional<Stage> stage)
 {
     // Once the output is being written, a conversion that dies takes the
     // output with it: that is a failed write whatever the library was doing.
-    return stage == Stage::Writing ? Outcomes::WriteFailed() : Outcomes::SourceDoesNotOpen();
+    return stage == Stage::Writing ? Message(Ending::WriteFailed) : Message(Ending::SourceDoesNotOpen);
 }
 
 Record AudioRequestRecord(const AudioRequest& request)

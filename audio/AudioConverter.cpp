@@ -1,6 +1,5 @@
 #include "audio/AudioConverter.h"
 
-#include <wx/arrstr.h>
 #include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -11,14 +10,17 @@
 #include <wx/stattext.h>
 
 #include "audio/AudioConversion.h"
+#include "audio/AudioFormats.h"
 #include "common/Batch.h"
 #include "common/gui/ConversionRun.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ProgramIcons.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Conversione audio", wxDefaultPosition, wxSize(800, 700))
 {
+    SetIcons(ProgramIcons());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const wxFont titleFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
     const wxFont labelFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
@@ -28,8 +30,7 @@ AudioConverter::AudioConverter(wxWindow* parent)
     auto* formatLabel = new wxStaticText(this, wxID_ANY, "Converti in:");
     auto* selectButton = new wxButton(this, wxID_ANY, "Seleziona file", wxPoint(0, 0), wxSize(120, 50));
     auto* convertButton = new wxButton(this, wxID_ANY, "Converti", wxPoint(0, 0), wxSize(120, 50));
-    const wxString labels[] = {"MP3", "WAV", "OGG"};
-    m_formatChoice = new wxChoice(this, wxID_ANY, wxPoint(0, 0), wxSize(150, 30), wxArrayString(3, labels));
+    m_formatChoice = new wxChoice(this, wxID_ANY, wxPoint(0, 0), wxSize(150, 30), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
     // Below "Converti", so that it moves nothing above it.
     m_selectionLine = new wxStaticText(this, wxID_ANY, wxEmptyString);

@@ -38,37 +38,26 @@ enum class Ending
     Converted,
 };
 
+constexpr OutcomeRow<Ending> kOutcomes[] = {
+    {Ending::NoFile, "Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING},
+    {Ending::SizeBelowOne, "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
+    {Ending::IconTooLarge, "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
+     wxICON_ERROR},
+    {Ending::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR},
+    {Ending::SourceIsTarget, "Errore",
+     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
+    {Ending::UnreadableSource, "Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
+     wxICON_ERROR},
+    {Ending::CannotResize, "Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR},
+    {Ending::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
+    {Ending::Converted, "Completato",
+     "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.", wxICON_INFORMATION},
+};
+static_assert(ListsEveryEndingInOrder(kOutcomes, Ending::Converted));
+
 Outcome Message(Ending ending)
 {
-    switch (ending)
-    {
-    case Ending::NoFile:
-        return {"Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING};
-    case Ending::SizeBelowOne:
-        return {"Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR};
-    case Ending::IconTooLarge:
-        return {"Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
-                wxICON_ERROR};
-    case Ending::UnsupportedTarget:
-        return {"Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR};
-    case Ending::SourceIsTarget:
-        return {"Errore",
-                "Il file di origine coincide con il file di destinazione: scegli un altro formato.",
-                wxICON_ERROR};
-    case Ending::UnreadableSource:
-        return {"Errore",
-                "Formato del file originale non riconosciuto o impossibile da caricare.",
-                wxICON_ERROR};
-    case Ending::CannotResize:
-        return {"Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR};
-    case Ending::WriteFailed:
-        return {"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR};
-    case Ending::Converted:
-        break;
-    }
-    return {"Completato",
-            "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-            wxICON_INFORMATION};
+    return OutcomeOf(kOutcomes, ending);
 }
 
 // The fields are read as atoi reads them where int and long have the same
@@ -279,17 +268,17 @@ FreeImageBitmap KeepAlpha(FreeImageBitmap source)
 
 // Brings the pixels into a form the target stores; null when that fails.
 FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFormat,
-                              FREE_IMAGE_FORMAT target)
+                              const ImageFormat& target)
 {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(source.get());
-    if (type != FIT_BITMAP && !FreeImage_FIFSupportsExportType(target, type))
+    if (type != FIT_BITMAP && !FreeImage_FIFSupportsExportType(target.format, type))
     {
         source = ToStandardBitmap(source.get());
         if (!source)
             return source;
     }
     if (HasAlpha(source.get(), sourceFormat))
-        return PreservesTransparency(target) ? KeepAlpha(std::move(source))
+        return target.keepsTransparency ? KeepAlpha(std::move(source))
                                              : FlattenOntoWhite(source.get());
     if (FreeImage_GetBPP(source.get()) == 24)
         return source;
@@ -339,11 +328,10 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     const int height = ReadSizeField(request.heightText);
     if (width < 1 || height < 1)
         return Message(Ending::SizeBelowOne);
-    if (request.label == "ICO" && ExceedsIconArea(width, height))
+    const ImageFormat* target = FindImageFormat(request.label);
+    if (target && ExceedsSizeLimit(*target, width, height))
         return Message(Ending::IconTooLarge);
-
-    const FREE_IMAGE_FORMAT target = FormatFromLabel(request.label);
-    if (target == FIF_UNKNOWN)
+    if (!target)
         return Message(Ending::UnsupportedTarget);
 
     const wxString outputPath =
@@ -360,7 +348,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::UnreadableSource);
 
     Report(progress, Stage::Converting);
-    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, target);
+    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, *target);
     if (!image)
         return Message(Ending::CannotResize);
 
@@ -372,7 +360,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::CannotResize);
 
     Report(progress, Stage::Writing);
-    if (!Save(std::move(image), target, outputPath))
+    if (!Save(std::move(image), target->format, outputPath))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
 }

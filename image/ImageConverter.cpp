@@ -15,6 +15,7 @@
 #include "common/gui/ConversionRun.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ProgramIcons.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
 #include "image/ImageSize.h"
@@ -45,6 +46,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Conversione e scalatura immagini", wxDefaultPosition, wxSize(800, 700),
                wxDEFAULT_DIALOG_STYLE, "dialog")
 {
+    SetIcons(ProgramIcons());
     // Creation order is the keyboard order: fields, "Seleziona file", "Converti", list.
     m_widthCtrl = CreateSizeField(this);
     m_heightCtrl = CreateSizeField(this);
@@ -135,10 +137,12 @@ void ImageConverter::UpdateSizeFields()
     if (!size)
         return;
 
-    if (m_formatChoice->GetStringSelection() == "ICO" && ExceedsIconArea(size->width, size->height))
+    const ImageFormat* format = FindImageFormat(m_formatChoice->GetStringSelection());
+    if (format && ExceedsSizeLimit(*format, size->width, size->height))
     {
-        m_widthCtrl->SetValue("256");
-        m_heightCtrl->SetValue("256");
+        const wxString side = wxString::Format("%u", *format->sideLimit);
+        m_widthCtrl->SetValue(side);
+        m_heightCtrl->SetValue(side);
         return;
     }
     m_widthCtrl->SetValue(wxString::Format("%u", size->width));

@@ -2,16 +2,15 @@
 
 namespace
 {
-struct ImageFormat
-{
-    const char* label;
-    FREE_IMAGE_FORMAT format;
-};
+// Windows icons hold at most 256 x 256 pixels.
+constexpr unsigned kIconSide = 256;
 
 constexpr ImageFormat kFormats[] = {
-    {"PNG", FIF_PNG},   {"JPG", FIF_JPEG}, {"JPEG", FIF_JPEG}, {"WEBP", FIF_WEBP},
-    {"ICO", FIF_ICO},   {"BMP", FIF_BMP},  {"XPM", FIF_XPM},   {"TIF", FIF_TIFF},
-    {"TIFF", FIF_TIFF}, {"TGA", FIF_TARGA},
+    {"PNG", FIF_PNG, true, std::nullopt},    {"JPG", FIF_JPEG, false, std::nullopt},
+    {"JPEG", FIF_JPEG, false, std::nullopt}, {"WEBP", FIF_WEBP, true, std::nullopt},
+    {"ICO", FIF_ICO, true, kIconSide},       {"BMP", FIF_BMP, false, std::nullopt},
+    {"XPM", FIF_XPM, false, std::nullopt},   {"TIF", FIF_TIFF, true, std::nullopt},
+    {"TIFF", FIF_TIFF, true, std::nullopt},  {"TGA", FIF_TARGA, true, std::nullopt},
 };
 } // namespace
 
@@ -23,35 +22,20 @@ wxArrayString ImageFormatLabels()
     return labels;
 }
 
-FREE_IMAGE_FORMAT FormatFromLabel(const wxString& label)
+const ImageFormat* FindImageFormat(const wxString& label)
 {
-    const wxString upper = label.Upper();
     for (const ImageFormat& format : kFormats)
-        if (upper == format.label)
-            return format.format;
-    return FIF_UNKNOWN;
+        if (label.IsSameAs(format.label, false))
+            return &format;
+    return nullptr;
 }
 
-bool PreservesTransparency(FREE_IMAGE_FORMAT format)
+bool ExceedsSizeLimit(const ImageFormat& format, std::int64_t width, std::int64_t height)
 {
-    switch (format)
-    {
-    case FIF_ICO:
-    case FIF_PNG:
-    case FIF_TARGA:
-    case FIF_TIFF:
-    case FIF_WEBP:
-        return true;
-    default:
+    if (!format.sideLimit || width <= 0 || height <= 0)
         return false;
-    }
-}
-
-bool ExceedsIconArea(std::int64_t width, std::int64_t height)
-{
     // Both factors fit in 32 bits when they come from a field or an image,
     // so the product of their magnitudes cannot overflow 64 bits.
-    if (width <= 0 || height <= 0)
-        return false;
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxIconArea;
+    const std::uint64_t side = *format.sideLimit;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > side * side;
 }

@@ -1,21 +1,31 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "image/FreeImageInclude.h"
 
+// One entry of the image dialog's list and what the conversion does for it.
+struct ImageFormat
+{
+    const char* label;
+    FREE_IMAGE_FORMAT format;
+    // Targets that store alpha keep it; all others are flattened onto white.
+    bool keepsTransparency;
+    // The largest result is sideLimit x sideLimit pixels; what counts is the
+    // area, so 1000 x 10 passes. None for formats without a size limit.
+    std::optional<unsigned> sideLimit;
+};
+
 // The labels of the image dialog's list, in the order it shows them.
 wxArrayString ImageFormatLabels();
 
-// FreeImage format for a label ("jpg" and "JPG" alike), FIF_UNKNOWN for none.
-FREE_IMAGE_FORMAT FormatFromLabel(const wxString& label);
+// The format for a label, whatever its case ("jpg" and "JPG" alike); null for
+// a label the list does not have.
+const ImageFormat* FindImageFormat(const wxString& label);
 
-// Formats that keep an alpha channel; all others are flattened onto white.
-bool PreservesTransparency(FREE_IMAGE_FORMAT format);
-
-// Windows icons hold at most 256 x 256 pixels; the limit is on the area.
-constexpr std::uint64_t kMaxIconArea = 256 * 256;
-bool ExceedsIconArea(std::int64_t width, std::int64_t height);
+// Whether a result of width x height is larger than the format allows.
+bool ExceedsSizeLimit(const ImageFormat& format, std::int64_t width, std::int64_t height);

@@ -18,7 +18,7 @@ BUILD_DIR=${QUARBO_BUILD_DIR:-build/bench-audio}
 
 scripts/install-deps.sh sox ffmpeg hyperfine time jq bc
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target bench_audio_convert -j2 >/dev/null
 driver=$(realpath "$BUILD_DIR/bench_audio_convert")
 

@@ -26,7 +26,7 @@ done
 MAGICK=$(command -v magick || command -v convert-im6.q16 || command -v convert)
 COMPARE=$(command -v compare-im6.q16 || command -v compare)
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target bench_image_convert --parallel 2 >/dev/null
 DRIVER=$(realpath "$BUILD_DIR/bench_image_convert")
 

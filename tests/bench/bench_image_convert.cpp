@@ -35,7 +35,7 @@ bool ConvertWholeDecoded(const wxString& source, const wxString& label, int widt
         std::trunc(double(FreeImage_GetHeight(image.get())) / FreeImage_GetWidth(image.get()) * width);
     image.reset(FreeImage_Rescale(image.get(), width, height < 1 ? 1 : int(height), FILTER_LANCZOS3));
     const std::string output = FileSystemPath(OutputFilePath(folder, source, label));
-    return image && FreeImage_Save(FormatFromLabel(label), image.get(), output.c_str(), 0);
+    return image && FreeImage_Save(FindImageFormat(label)->format, image.get(), output.c_str(), 0);
 }
 } // namespace
 

@@ -13,14 +13,10 @@
 #include <wx/filename.h>
 
 #include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/OutputPaths.h"
-
-void PrintTo(const Outcome& outcome, std::ostream* out)
-{
-    *out << "{" << outcome.caption.utf8_str() << " | " << outcome.text.utf8_str() << " | " << outcome.icon << "}";
-}
 
 namespace
 {
@@ -38,14 +34,7 @@ wxString U8(const char* text)
     return wxString::FromUTF8(text);
 }
 
-Outcome Error(const char* text)
-{
-    return {"Errore", U8(text), wxICON_ERROR};
-}
-
-const Outcome kConverted{"Completato",
-                         "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                         wxICON_INFORMATION};
+using namespace expected::audio;
 
 bool Exists(const wxString& path)
 {
@@ -160,9 +149,9 @@ TEST_F(AudioConversion, InputChecksComeBeforeTheOutputFolder)
         Outcome expected;
     };
     const Case cases[] = {
-        {"", "MP3", Error("Seleziona prima un file audio da convertire.")},
-        {"", "", Error("Seleziona prima un file audio da convertire.")},
-        {"/musica/brano.wav", "", Error("Seleziona un formato di destinazione.")},
+        {"", "MP3", kNoFile},
+        {"", "", kNoFile},
+        {"/musica/brano.wav", "", kNoFormat},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Convert(c.source, c.label), c.expected) << c.source << " / " << c.label;
@@ -184,17 +173,13 @@ TEST_F(AudioConversion, RefusalsLeaveTheOutputFolderAndNoOutput)
         Outcome expected;
     };
     const Case cases[] = {
-        {tmp / "testo.wav", "MP3", "testo.mp3", Error("Impossibile aprire il file di origine.")},
-        {tmp / "manca.wav", "WAV", "manca.wav", Error("Impossibile aprire il file di origine.")},
+        {tmp / "testo.wav", "MP3", "testo.mp3", kSourceDoesNotOpen},
+        {tmp / "manca.wav", "WAV", "manca.wav", kSourceDoesNotOpen},
         {six, "MP3", "sei.mp3",
-         {"Errore Canali",
-          "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 6.",
-          wxICON_ERROR}},
+         TooManyChannels(6)},
         {three, "mp3", "tre.mp3",
-         {"Errore Canali",
-          "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 3.",
-          wxICON_ERROR}},
-        {stereo, "FLAC", "due.flac", Error("Formato di output non supportato.")},
+         TooManyChannels(3)},
+        {stereo, "FLAC", "due.flac", kUnsupportedFormat},
     };
     for (const Case& c : cases)
     {
@@ -250,12 +235,8 @@ TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
     const Outcome outcome = ConvertAudio({source, "MP3"}, [this](const wxString& kind) {
         return OutputFolderIn(tmp / "blocco/", kind);
     });
-    const Outcome expected{"Errore",
-                           "Impossibile creare il file di output.\n"
-                           "Dettaglio errore: System error : Not a directory.\n"
-                           "Percorso: " + tmp / "blocco/Conversioni/Audio/brano.mp3",
-                           wxICON_ERROR};
-    EXPECT_EQ(outcome, expected);
+    EXPECT_EQ(outcome, DestinationDoesNotOpen("System error : Not a directory.",
+                                              tmp / "blocco/Conversioni/Audio/brano.mp3"));
 }
 
 TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
@@ -279,7 +260,7 @@ TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
     for (const Case& c : cases)
     {
         const Outcome outcome = ConvertAudio({source, "WAV"}, [&](const wxString&) { return c.outputFolder; });
-        EXPECT_EQ(outcome, Error("Il file di origine coincide con il file di destinazione: scegli un altro formato."))
+        EXPECT_EQ(outcome, kSourceIsTarget)
             << c.what;
         EXPECT_EQ(FileBytes(source), before) << c.what;
     }
@@ -301,47 +282,62 @@ bool PlaceFullDisk(FullDisk how, const wxString& path)
            mknod(FileSystemPath(path).c_str(), S_IFCHR | 0666, device.st_rdev) == 0;
 }
 
-TEST_F(AudioConversion, FullDiskIsAFailureThatRemovesOnlyWhatItCreated)
+// How a full disk shows up for each target, and whether the output path is
+// still there afterwards. PCM WAV writes its header when it opens, so the full
+// disk shows up there, and a failed open leaves the output path alone. After a
+// failed write a link goes, never the device it leads to, and a device node
+// stays.
+struct FullDiskCase
 {
-    const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, 10 * kFrames});
-    const Outcome writeFailed = Error("Errore durante la scrittura del file convertito.");
-    struct Case
-    {
-        const char* label;
-        FullDisk how;
-        Outcome expected;
-        bool outputRemains;
-    };
-    // PCM WAV writes its header when it opens, so the full disk shows up there,
-    // and a failed open leaves the output path alone. After a failed write the
-    // link goes, never the device it leads to, and a device node stays.
-    const Case cases[] = {
-        {"WAV", FullDisk::Link,
-         Error("Impossibile creare il file di output.\n"
-               "Dettaglio errore: System error : No space left on device.\nPercorso: "),
-         true},
-        {"OGG", FullDisk::Link, writeFailed, false},
-        {"MP3", FullDisk::Link, writeFailed, false},
-        {"OGG", FullDisk::Node, writeFailed, true},
-        {"MP3", FullDisk::Node, writeFailed, true},
-    };
-    MakeOutputFolder();
-    for (Case c : cases)
+    const char* label;
+    bool failsAtOpen;
+    bool outputRemains;
+};
+
+class AudioConversionOnFullDisk : public AudioConversion
+{
+protected:
+    void ConvertOntoFullDisk(const wxString& source, FullDisk how, const FullDiskCase& c)
     {
         const wxString output = Output("brano." + wxString(c.label).Lower());
-        if (!PlaceFullDisk(c.how, output))
-        {
-            ASSERT_EQ(c.how, FullDisk::Node);
-            continue; // no right to make device nodes here
-        }
-        if (c.expected.text.EndsWith(": "))
-            c.expected.text += output;
-        SCOPED_TRACE(std::string(c.label) + (c.how == FullDisk::Link ? " via link" : " via node"));
-        EXPECT_EQ(Convert(source, c.label), c.expected);
-        EXPECT_EQ(Exists(output), c.outputRemains);
+        ASSERT_TRUE(PlaceFullDisk(how, output)) << output;
+        const Outcome expected = c.failsAtOpen
+                                     ? DestinationDoesNotOpen("System error : No space left on device.", output)
+                                     : kWriteFailed;
+        EXPECT_EQ(Convert(source, c.label), expected) << c.label;
+        EXPECT_EQ(Exists(output), c.outputRemains) << c.label;
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
         std::filesystem::remove(FileSystemPath(output));
     }
+};
+
+TEST_F(AudioConversionOnFullDisk, LinkIsAFailureThatRemovesOnlyTheLink)
+{
+    const FullDiskCase cases[] = {
+        {"WAV", true, true},
+        {"OGG", false, false},
+        {"MP3", false, false},
+    };
+    const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, 10 * kFrames});
+    MakeOutputFolder();
+    for (const FullDiskCase& c : cases)
+        ConvertOntoFullDisk(source, FullDisk::Link, c);
+}
+
+TEST_F(AudioConversionOnFullDisk, DeviceNodeIsAFailureThatLeavesTheNode)
+{
+    const FullDiskCase cases[] = {
+        {"OGG", false, true},
+        {"MP3", false, true},
+    };
+    const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, 10 * kFrames});
+    MakeOutputFolder();
+    const wxString probe = Output("prova");
+    if (!PlaceFullDisk(FullDisk::Node, probe))
+        GTEST_SKIP() << "this user may not make device nodes";
+    std::filesystem::remove(FileSystemPath(probe));
+    for (const FullDiskCase& c : cases)
+        ConvertOntoFullDisk(source, FullDisk::Node, c);
 }
 
 TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
@@ -367,7 +363,7 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
         for (const char* label : {"WAV", "OGG", "MP3"})
         {
             const wxString output = Output(wxFileName(source).GetName() + "." + wxString(label).Lower());
-            EXPECT_EQ(Convert(source, label), Error("Errore durante la lettura del file di origine."))
+            EXPECT_EQ(Convert(source, label), kReadFailed)
                 << c.name << " -> " << label;
             EXPECT_FALSE(Exists(output)) << c.name << " -> " << label;
         }

@@ -9,6 +9,7 @@
 
 #include <wx/filename.h>
 
+#include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/NativePath.h"
@@ -17,12 +18,6 @@
 
 using namespace fixtures;
 
-// Found by GoogleTest through the namespace of Outcome, so failures show texts.
-static void PrintTo(const Outcome& outcome, std::ostream* out)
-{
-    *out << outcome.caption << " / " << outcome.text << " / " << outcome.icon;
-}
-
 namespace
 {
 wxString U8(const char* text)
@@ -30,25 +25,7 @@ wxString U8(const char* text)
     return wxString::FromUTF8(text);
 }
 
-// The messages as the user reads them, written out here on purpose so that a
-// changed text in the procedure shows up as a failure.
-const Outcome kNoFile{"Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING};
-const Outcome kSizeBelowOne{"Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1",
-                            wxICON_ERROR};
-const Outcome kIconTooLarge{
-    "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256", wxICON_ERROR};
-const Outcome kUnsupportedTarget{"Errore", "Formato di destinazione non supportato o non selezionato.",
-                                 wxICON_ERROR};
-const Outcome kSourceIsTarget{
-    "Errore", "Il file di origine coincide con il file di destinazione: scegli un altro formato.",
-    wxICON_ERROR};
-const Outcome kUnreadableSource{
-    "Errore", "Formato del file originale non riconosciuto o impossibile da caricare.", wxICON_ERROR};
-const Outcome kCannotResize{"Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR};
-const Outcome kWriteFailed{"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR};
-const Outcome kConverted{
-    "Completato", "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-    wxICON_INFORMATION};
+using namespace expected::image;
 
 const RGBQUAD kRed = Rgba(0xFF, 0, 0);
 const RGBQUAD kWhite = Rgba(0xFF, 0xFF, 0xFF);
@@ -151,6 +128,8 @@ TEST_F(ImageConversionTest, RefusalsBeforeTheSourceIsExaminedLeaveTheDiskAlone)
          kIconTooLarge},
         {"icon area checked before the label maps", picture, "ICO", "2147483647", "2147483647",
          kIconTooLarge},
+        {"icon area whatever the label's case", picture, "ico", "257", "256", kIconTooLarge},
+        {"icon area with the label in mixed case", picture, "Ico", "300", "300", kIconTooLarge},
         {"label with no format", picture, "GIF", "10", "10", kUnsupportedTarget},
         {"no label selected", picture, "", "10", "10", kUnsupportedTarget},
     };
@@ -206,6 +185,8 @@ TEST_F(ImageConversionTest, EachSourceKindMeetsEachTargetAsTheTargetStoresTransp
         {Kind::Png32Alpha, "JPG", 24, false, kWhite, kRed},
         {Kind::Png32Alpha, "BMP", 24, false, kWhite, kRed},
         {Kind::Png32Alpha, "XPM", 8, false, kWhite, kRed},
+        {Kind::Png32Alpha, "tga", 32, true, clearAfterScaling, kRed}, // labels in any case
+        {Kind::Png32Alpha, "Bmp", 24, false, kWhite, kRed},
         {Kind::PaletteWithTransparentColour, "PNG", 32, true, clearAfterScaling, kRed},
         {Kind::PaletteWithTransparentColour, "BMP", 24, false, kWhite, kRed},
         {Kind::PaletteWithTransparentColour, "JPEG", 24, false, kWhite, kRed},

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
 
@@ -117,26 +118,22 @@ TEST(AudioConverter, ConvertShowsExactlyOneMessageParentedToTheDialog)
     {
         wxString source;
         const char* label;
-        const char* caption;
-        wxString text;
-        long style;
+        Outcome expected;
     };
     const Case cases[] = {
-        {"", "MP3", "Errore", "Seleziona prima un file audio da convertire.", wxOK | wxICON_ERROR},
-        {stereo, "OGG", "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-         kResultsBox},
-        {surround, "MP3", "Errore Canali",
-         "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha 6.", wxOK | wxICON_ERROR},
-        {folder / "testo.wav", "WAV", "Errore", "Impossibile aprire il file di origine.", wxOK | wxICON_ERROR},
+        {"", "MP3", expected::audio::kNoFile},
+        {stereo, "OGG", expected::audio::kConverted},
+        {surround, "MP3", expected::audio::TooManyChannels(6)},
+        {folder / "testo.wav", "WAV", expected::audio::kSourceDoesNotOpen},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.text.utf8_string());
+        SCOPED_TRACE(c.expected.text.utf8_string());
         AudioDialog d;
         if (!c.source.empty())
             Pick(d, c.source);
         d.Formats()->SetStringSelection(c.label);
-        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, c.style));
+        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.expected));
     }
 
     const SF_INFO info = SoundInfo(ProgramOutput::Folder("Audio") + "/" + wxString::FromUTF8("canzone d'estate è.ogg"));
@@ -154,8 +151,7 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>());
     d.Formats()->SetStringSelection("WAV");
     wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                                   kResultsBox));
+                  ExpectMessageBox(expected::audio::kConverted));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Audio") + "/primo.wav"));
 }
 
@@ -182,14 +178,13 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     AudioDialog d;
     Pick(d, song);
     wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox("Errore", "Errore durante la scrittura del file convertito.", wxOK | wxICON_ERROR));
+                  ExpectMessageBox(expected::audio::kWriteFailed));
     killed = true;
     watcher.join();
     EXPECT_FALSE(wxFileName::FileExists(converted));
 
     d.Formats()->SetStringSelection("WAV");
     wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox("Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                                   kResultsBox));
+                  ExpectMessageBox(expected::audio::kConverted));
     EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 120);
 }

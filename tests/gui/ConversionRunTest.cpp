@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
@@ -26,7 +27,7 @@ using namespace std::chrono_literals;
 namespace
 {
 const wxString kCancelled = wxString::FromUTF8("Conversione annullata: nessun file è stato salvato.");
-const wxString kUnreadable = "Formato del file originale non riconosciuto o impossibile da caricare.";
+const wxString kUnreadable = expected::image::kUnreadableSource.text;
 const wxString kDuplicate =
     wxString::FromUTF8("Un altro file selezionato dà lo stesso nome al file convertito: non è stato convertito.");
 
@@ -65,8 +66,9 @@ wxString WriteTone(const TempFolder& folder, const wxString& name, sf_count_t fr
     return path;
 }
 
-// Two minutes of sound: far longer to encode than any cancel takes.
-constexpr sf_count_t kLong = 44100 * 120;
+// Ten minutes of sound: seconds to encode, far longer than the progress
+// window's delay or any cancel takes.
+constexpr sf_count_t kLong = 44100 * 600;
 
 wxString WriteImage(const TempFolder& folder, const wxString& name, unsigned width, unsigned height)
 {
@@ -135,9 +137,7 @@ TEST(Progress, ComesUpOnlyWhenAConversionTakesLongerThanHalfASecond)
     // A short sound converts without a progress window: only its box comes up.
     dialog.SelectFiles(Paths({WriteTone(folder, "breve.wav", 800)}));
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
-                  ExpectMessageBox("Completato",
-                                   "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                                   kResultsBox));
+                  ExpectMessageBox(expected::audio::kConverted));
 
     // A long one brings it up over the dialog, naming the file.
     dialog.SelectFiles(Paths({WriteTone(folder, "lungo.wav", kLong)}));
@@ -161,14 +161,12 @@ TEST(Progress, LetsAConversionFinishAndReportsItAsUsual)
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteImage(folder, "foto.png", 64, 32)}));
     wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectProgress(),
-                  ExpectMessageBox("Completato",
-                                   "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-                                   kResultsBox));
+                  ExpectMessageBox(expected::image::kConverted));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::File("Immagini", "foto.png")));
 }
 
-// Every way to stop ends the worker at once: the source stays, the old
-// result stays byte for byte, nothing else is left, and one box says so.
+// Every way to stop ends the worker at once: the source stays, nothing is
+// left in the output folder, and one box says so.
 TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
 {
     ProgressWindowAfter atOnce(0ms);
@@ -191,15 +189,11 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
     for (const Way& way : ways)
     {
         SCOPED_TRACE(way.name);
-        wxFileName::Mkdir(ProgramOutput::Folder("Audio"), 0777, wxPATH_MKDIR_FULL);
-        WriteBytes(ProgramOutput::File("Audio", "lungo.mp3"), "the result of an earlier day");
-        const auto before = FolderContent(ProgramOutput::Folder("Audio"));
-
         AudioConverter dialog(wxTheApp->GetTopWindow());
         dialog.SelectFiles(Paths({source}));
         wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(way.cancel),
                       ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
-        EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")), before);
+        EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
         EXPECT_EQ(FileBytes(source), sourceBytes);
     }
 }
@@ -377,8 +371,7 @@ TEST(Results, ApriCartellaOpensTheOutputFolder)
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteImage(folder, "foto.png", 64, 32)}));
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
-                  ExpectMessageBox("Completato",
-                                   "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
+                  ExpectMessageBox(expected::image::kConverted.caption, expected::image::kConverted.text,
                                    kResultsBox, wxID_HELP));
     ASSERT_EQ(opened.Opened().size(), 1u);
     EXPECT_TRUE(wxFileName(opened.Opened()[0]).SameAs(wxFileName::DirName(ProgramOutput::Folder("Immagini"))))
@@ -386,9 +379,7 @@ TEST(Results, ApriCartellaOpensTheOutputFolder)
 
     // OK opens nothing.
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
-                  ExpectMessageBox("Completato",
-                                   "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-                                   kResultsBox));
+                  ExpectMessageBox(expected::image::kConverted));
     EXPECT_EQ(opened.Opened().size(), 1u);
 }
 

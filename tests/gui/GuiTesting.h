@@ -25,6 +25,7 @@ class GTestModalHook;
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "common/Outcome.h"
 #include "common/gui/ConversionRun.h"
 #include "common/gui/ProgressWindow.h"
 
@@ -50,6 +51,14 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
 public:
     ExpectMessageBox(const wxString& caption, const wxString& text, long style, int answer = wxID_OK)
         : m_caption(caption), m_text(text), m_style(style), m_answer(answer)
+    {
+    }
+
+    // The box a conversion's outcome asks for: its icon and an OK button, and
+    // "Apri cartella" for a success.
+    explicit ExpectMessageBox(const Outcome& outcome)
+        : ExpectMessageBox(outcome.caption, outcome.text,
+                           wxOK | outcome.icon | (outcome.icon == wxICON_INFORMATION ? wxHELP : 0))
     {
     }
 

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
 #include "TempFolder.h"
@@ -239,11 +240,6 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));
 }
 
-namespace
-{
-const wxString kDone = "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.";
-} // namespace
-
 TEST(ImageConverter, ConvertWithoutAFileShowsOnlyTheWarning)
 {
     ProgramOutput output;
@@ -251,7 +247,7 @@ TEST(ImageConverter, ConvertWithoutAFileShowsOnlyTheWarning)
     d.Width()->ChangeValue("100");
     d.Height()->ChangeValue("100");
     wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox("Attenzione", "Seleziona prima un file da convertire", wxOK | wxICON_WARNING));
+                  ExpectMessageBox(expected::image::kNoFile));
     EXPECT_FALSE(wxFileName::DirExists(ProgramOutput::Folder("Immagini")));
 }
 
@@ -268,28 +264,23 @@ TEST(ImageConverter, ConvertShowsExactlyOneMessageForEachOutcome)
         const char* label;
         const char* width;
         const char* height;
-        const char* caption;
-        wxString text;
-        long style;
+        Outcome expected;
     };
     const Case cases[] = {
-        {photo, "JPG", "150", "1", "Completato", kDone, kResultsBox},
-        {photo, "PNG", "0", "200", "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1",
-         wxOK | wxICON_ERROR},
-        {photo, "ICO", "257", "256", "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
-         wxOK | wxICON_ERROR},
-        {folder / "note.png", "PNG", "10", "10", "Errore",
-         "Formato del file originale non riconosciuto o impossibile da caricare.", wxOK | wxICON_ERROR},
+        {photo, "JPG", "150", "1", expected::image::kConverted},
+        {photo, "PNG", "0", "200", expected::image::kSizeBelowOne},
+        {photo, "ICO", "257", "256", expected::image::kIconTooLarge},
+        {folder / "note.png", "PNG", "10", "10", expected::image::kUnreadableSource},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.text.utf8_string());
+        SCOPED_TRACE(c.expected.text.utf8_string());
         ImageDialog d;
         d.Pick(c.source);
         d.Choose(c.label);
         d.Width()->ChangeValue(c.width);
         d.Height()->ChangeValue(c.height);
-        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.caption, c.text, c.style));
+        wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(c.expected));
         // The dialog keeps its inputs for another try.
         EXPECT_EQ(d.Fields(), Fields(c.width, c.height));
         EXPECT_EQ(d.Formats()->GetStringSelection(), c.label);
@@ -314,8 +305,7 @@ TEST(ImageConverter, RefusesToWriteOverTheSourceItself)
     ImageDialog d;
     d.Pick(source);
     wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox("Errore", "Il file di origine coincide con il file di destinazione: scegli un altro formato.",
-                                   wxOK | wxICON_ERROR));
+                  ExpectMessageBox(expected::image::kSourceIsTarget));
     EXPECT_EQ(FileBytes(source), before);
 }
 
@@ -331,12 +321,11 @@ TEST(ImageConverter, SurvivesADecoderCrashAndConvertsTheNextImage)
     d.Width()->ChangeValue("100");
     d.Height()->ChangeValue("100");
     wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox("Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
-                                   wxOK | wxICON_ERROR));
+                  ExpectMessageBox(expected::image::kUnreadableSource));
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::Folder("Immagini") + "/rotto.png"));
 
     d.Pick(photo);
     d.Choose("BMP");
-    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox("Completato", kDone, kResultsBox));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::image::kConverted));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Immagini") + "/rotto.bmp"));
 }

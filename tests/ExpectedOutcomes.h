@@ -1,0 +1,74 @@
+#pragma once
+
+#include <ostream>
+
+#include <wx/defs.h>
+#include <wx/string.h>
+
+#include "common/Outcome.h"
+
+// The message boxes of both conversions as the user reads them, written out
+// once here and apart from the program's own tables, so that a changed text,
+// caption or icon shows up as a failure.
+namespace expected
+{
+inline Outcome Box(const char* caption, const char* text, long icon)
+{
+    return {wxString::FromUTF8(caption), wxString::FromUTF8(text), icon};
+}
+
+inline Outcome Error(const char* text)
+{
+    return Box("Errore", text, wxICON_ERROR);
+}
+
+namespace image
+{
+inline const Outcome kNoFile = Box("Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING);
+inline const Outcome kSizeBelowOne = Error("La dimensione dell'immagine non puo' essere inferiore a 1x1");
+inline const Outcome kIconTooLarge = Error("La dimensione di un file .ICO non puo' essere superiore a 256x256");
+inline const Outcome kUnsupportedTarget = Error("Formato di destinazione non supportato o non selezionato.");
+inline const Outcome kSourceIsTarget =
+    Error("Il file di origine coincide con il file di destinazione: scegli un altro formato.");
+inline const Outcome kUnreadableSource =
+    Error("Formato del file originale non riconosciuto o impossibile da caricare.");
+inline const Outcome kCannotResize = Error("Impossibile ridimensionare l'immagine.");
+inline const Outcome kWriteFailed = Error("Errore durante la scrittura del file convertito.");
+inline const Outcome kConverted =
+    Box("Completato", "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
+        wxICON_INFORMATION);
+} // namespace image
+
+namespace audio
+{
+inline const Outcome kNoFile = Error("Seleziona prima un file audio da convertire.");
+inline const Outcome kNoFormat = Error("Seleziona un formato di destinazione.");
+inline const Outcome kSourceIsTarget =
+    Error("Il file di origine coincide con il file di destinazione: scegli un altro formato.");
+inline const Outcome kSourceDoesNotOpen = Error("Impossibile aprire il file di origine.");
+inline Outcome TooManyChannels(int channels)
+{
+    return {"Errore Canali",
+            wxString::Format("Il formato MP3 supporta al massimo 2 canali (mono o stereo). "
+                             "Il file sorgente ne ha %d.",
+                             channels),
+            wxICON_ERROR};
+}
+inline const Outcome kUnsupportedFormat = Error("Formato di output non supportato.");
+inline const Outcome kCodecRefuses =
+    Box("Errore Codec", "La combinazione di parametri audio non è supportata dal codec selezionato.",
+        wxICON_ERROR);
+inline Outcome DestinationDoesNotOpen(const wxString& detail, const wxString& path)
+{
+    return {"Errore", "Impossibile creare il file di output.\nDettaglio errore: " + detail + "\nPercorso: " + path,
+            wxICON_ERROR};
+}
+inline const Outcome kReadFailed = Error("Errore durante la lettura del file di origine.");
+inline const Outcome kWriteFailed = Error("Errore durante la scrittura del file convertito.");
+inline const Outcome kConverted = Box(
+    "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.", wxICON_INFORMATION);
+} // namespace audio
+} // namespace expected
+
+// Found by GoogleTest through the namespace of Outcome, so failures show texts.
+void PrintTo(const Outcome& outcome, std::ostream* out);
