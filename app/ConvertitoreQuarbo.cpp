@@ -3,6 +3,7 @@
 #include "image/FreeImageInclude.h"
 
 #include "app/MainWindow.h"
+#include "common/WorkerClient.h"
 
 bool ConvertitoreQuarbo::OnInit()
 {
@@ -12,4 +13,10 @@ bool ConvertitoreQuarbo::OnInit()
     window->Centre(wxBOTH);
     window->Show(true);
     return true;
+}
+
+int ConvertitoreQuarbo::OnExit()
+{
+    EndSpareWorker();
+    return wxApp::OnExit();
 }

@@ -6,6 +6,7 @@ class ConvertitoreQuarbo : public wxApp
 {
 public:
     bool OnInit() override;
+    int OnExit() override;
 };
 
 wxDECLARE_APP(ConvertitoreQuarbo);

@@ -153,12 +153,12 @@ Outcome AudioFailureAt(std::optional<Stage> stage)
 
 Record AudioRequestRecord(const AudioRequest& request)
 {
-    return {"audio", Field(request.sourcePath), Field(request.label)};
+    return MakeRecord(RecordKind::AudioRequest, {Field(request.sourcePath), Field(request.label)});
 }
 
 std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
 {
-    if (record.size() != 3 || record[0] != "audio")
+    if (KindOf(record) != RecordKind::AudioRequest)
         return std::nullopt;
     return AudioRequest{Text(record[1]), Text(record[2])};
 }

@@ -5,8 +5,6 @@
 #include <sndfile.h>
 #include <wx/string.h>
 
-#include "common/NativePath.h"
-
 // Owns one libsndfile handle: the handle is closed when its owner goes away,
 // whichever way the conversion ends.
 struct SndFileCloser
@@ -15,10 +13,9 @@ struct SndFileCloser
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
-inline SndFile OpenSndFile(const wxString& path, int mode, SF_INFO& info)
-{
-    return SndFile(sf_open(FileSystemPath(path).c_str(), mode, &info));
-}
+// Opens the file by its path: narrow in the file system's encoding off
+// Windows, the whole wide path on Windows.
+SndFile OpenSndFile(const wxString& path, int mode, SF_INFO& info);
 
 // Closes a file being written and says whether libsndfile finished it: the
 // close is where encoders flush their last frames and headers get their sizes.

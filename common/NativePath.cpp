@@ -1,12 +1,13 @@
 #include "common/NativePath.h"
 
-#include <filesystem>
 #include <system_error>
 
-std::string FileSystemPath(const wxString& path)
+std::filesystem::path FileSystemPath(const wxString& path)
 {
-    const wxCharBuffer bytes = path.fn_str();
-    return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
+    // fn_str() is wide where file names are (wxMSW) and narrow in the file
+    // system's encoding elsewhere; null when the name cannot be spelt in it.
+    const auto name = path.fn_str();
+    return name.data() ? std::filesystem::path(name.data()) : std::filesystem::path();
 }
 
 bool IsSameFile(const wxString& a, const wxString& b)

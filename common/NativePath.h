@@ -1,12 +1,14 @@
 #pragma once
 
-#include <string>
+#include <filesystem>
 
 #include <wx/string.h>
 
-// FreeImage and libsndfile open files by narrow path off Windows: this is the
-// path in the file system's own encoding, the one place that conversion lives.
-std::string FileSystemPath(const wxString& path);
+// The path as the operating system's file functions take it: the file
+// system's own bytes off Windows, the whole UTF-16 path on Windows (whose
+// narrow functions would lose every letter outside the user's code page).
+// The one place that conversion lives; c_str() gives char or wchar_t to match.
+std::filesystem::path FileSystemPath(const wxString& path);
 
 // True when both paths name the same existing file, however they are spelt
 // (links, "..", another case on a case-insensitive file system).

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <wx/string.h>
@@ -9,6 +10,8 @@
 #include "common/Outcome.h"
 #include "common/Progress.h"
 #include "common/WorkerProtocol.h"
+
+class WorkerProcess;
 
 // Conversions run in a separate process, the worker, so that a decoder that
 // crashes or never returns on a hostile file takes only that process with it.
@@ -22,11 +25,22 @@ constexpr std::chrono::seconds kWorkerInactivityLimit{60};
 // The worker's executable, installed next to the program's.
 wxString WorkerExecutable();
 
-// How one run of the worker ended.
+// How a run of the worker ended.
+enum class WorkerEnd
+{
+    Running,   // not yet
+    Reported,  // it reported its outcome and exited cleanly
+    Stopped,   // it crashed, was ended as stuck, spoke nonsense or exited without an outcome
+    Missing,   // there is no worker executable to start
+    Unusable,  // the executable did not start, or speaks another protocol version
+    Cancelled, // the program ended it on request
+};
+
+// What one run of the worker has reported so far.
 struct WorkerRun
 {
-    // What the conversion reported; empty when the worker died, was ended or
-    // could not be started.
+    WorkerEnd end = WorkerEnd::Running;
+    // What the conversion reported; kept only when the run ended Reported.
     std::optional<Outcome> outcome;
     // The last stage it reported, if any.
     std::optional<Stage> stage;
@@ -40,20 +54,67 @@ struct WorkerOptions
 {
     wxString executable = WorkerExecutable();
     std::chrono::milliseconds inactivityLimit = kWorkerInactivityLimit;
-    // Called often while waiting, so that a window can repaint itself.
+    // Called often while RunWorker waits, so that a window can repaint itself.
     std::function<void()> whileWaiting;
-    // Asked often while waiting; true ends the worker at once.
+    // Asked as often while RunWorker waits; true ends the worker at once and
+    // the run ends Cancelled.
     std::function<bool()> cancelled;
-    // Called with what the worker has reported so far, each time it reports.
+    // Called with the run so far whenever the worker has reported something.
     std::function<void(const WorkerRun&)> onNews;
 };
 
-// Starts the worker, hands it the request and waits for it to end. Several
-// may run at once, from different threads.
+// One conversion in a worker, driven by its caller without blocking: start
+// it, poll it for news as often as suits (several jobs may run at once), and
+// cancel it at any time. Each job is used from one thread; jobs on several
+// threads may run at once.
+class WorkerJob
+{
+public:
+    // Hands the request to a worker: the spare one, or a new one.
+    WorkerJob(const Record& request, const WorkerOptions& options);
+    // Ends the worker if it still runs.
+    ~WorkerJob();
+    WorkerJob(const WorkerJob&) = delete;
+    WorkerJob& operator=(const WorkerJob&) = delete;
+
+    // Takes in what the worker has reported since the last call, waiting at
+    // most `wait` for news, and ends a worker silent for longer than the
+    // inactivity limit. True once the run has ended.
+    bool Poll(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+    bool Finished() const { return m_run.end != WorkerEnd::Running; }
+    // What has been reported so far; complete once Finished().
+    const WorkerRun& Run() const { return m_run; }
+    // Ends the worker at once; the run ends Cancelled, without an outcome.
+    void Cancel();
+    // The operating system's id of the worker process; 0 when none started.
+    long ProcessId() const { return m_processId; }
+
+private:
+    void Take(const Record& record);
+    bool Finish(WorkerEnd end);
+
+    WorkerOptions m_options;
+    std::unique_ptr<WorkerProcess> m_process;
+    long m_processId = 0;
+    RecordReader m_reader;
+    bool m_greeted = false;
+    bool m_confused = false;
+    bool m_closed = false;
+    std::chrono::steady_clock::time_point m_lastNews;
+    WorkerRun m_run;
+};
+
+// Starts the worker, hands it the request and waits for it to end, or until
+// options.cancelled says so.
 WorkerRun RunWorker(const Record& request, const WorkerOptions& options);
+
+// One worker is kept started ahead between conversions; this ends it. The
+// program calls it as it exits.
+void EndSpareWorker();
 
 // The outcome of a conversion run in the worker. When the worker did not
 // report one, the failure of the stage it stopped in (failureAt) is the
-// outcome, and whatever it left at the output path is removed.
+// outcome, and whatever it left at the output path is removed. A worker that
+// could not be started has a message of its own.
 Outcome SuperviseConversion(const WorkerRun& run, const wxString& sourcePath, const wxString& label,
                             const std::function<Outcome(std::optional<Stage>)>& failureAt);

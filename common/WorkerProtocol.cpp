@@ -1,16 +1,68 @@
 #include "common/WorkerProtocol.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 namespace
 {
+struct KindInfo
+{
+    RecordKind kind;
+    const char* name;
+    size_t fields; // after the name
+};
+
+const KindInfo kKinds[] = {
+    {RecordKind::Hello, "hello", 1},
+    {RecordKind::ImageRequest, "image", 4},
+    {RecordKind::AudioRequest, "audio", 2},
+    {RecordKind::Folder, "folder", 1},
+    {RecordKind::Stage, "stage", 1},
+    {RecordKind::Outcome, "outcome", 3},
+};
+
 const char* const kStageNames[] = {"opening", "converting", "writing"};
 
-bool HasTag(const Record& record, const char* tag, size_t fields)
+const KindInfo* Info(const Record& record)
 {
-    return record.size() == fields && record.front() == tag;
+    for (const KindInfo& info : kKinds)
+        if (!record.empty() && record.front() == info.name && record.size() == info.fields + 1)
+            return &info;
+    return nullptr;
+}
+
+const char* Name(RecordKind kind)
+{
+    for (const KindInfo& info : kKinds)
+        if (info.kind == kind)
+            return info.name;
+    return "";
+}
+
+// A whole decimal number of at most nine digits.
+std::optional<long> Number(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::strtol(text.c_str(), nullptr, 10);
 }
 } // namespace
+
+Record MakeRecord(RecordKind kind, std::vector<std::string> fields)
+{
+    Record record{Name(kind)};
+    for (std::string& field : fields)
+        record.push_back(std::move(field));
+    return record;
+}
+
+std::optional<RecordKind> KindOf(const Record& record)
+{
+    if (const KindInfo* info = Info(record))
+        return info->kind;
+    return std::nullopt;
+}
 
 std::string EncodeRecord(const Record& record)
 {
@@ -20,12 +72,22 @@ std::string EncodeRecord(const Record& record)
     return encoded + "\n";
 }
 
-void RecordReader::Feed(const char* data, size_t size)
+void RecordReader::Feed(const std::string& bytes)
 {
-    m_buffer.append(data, size);
+    m_buffer += bytes;
 }
 
 std::optional<Record> RecordReader::Next()
+{
+    std::optional<Record> record = Parse();
+    if (record && !KindOf(*record))
+        m_malformed = true;
+    if (m_malformed)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<Record> RecordReader::Parse()
 {
     Record record;
     size_t position = m_start;
@@ -45,16 +107,15 @@ std::optional<Record> RecordReader::Next()
         const size_t colon = m_buffer.find(':', position);
         if (colon == std::string::npos)
             break;
-        const std::string digits = m_buffer.substr(position, colon - position);
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        const std::optional<long> length = Number(m_buffer.substr(position, colon - position));
+        if (!length)
             m_malformed = true;
+        else if (m_buffer.size() - (colon + 1) < static_cast<size_t>(*length))
+            break;
         else
         {
-            const size_t length = std::strtoul(digits.c_str(), nullptr, 10);
-            if (m_buffer.size() - (colon + 1) < length)
-                break;
-            record.push_back(m_buffer.substr(colon + 1, length));
-            position = colon + 1 + length;
+            record.push_back(m_buffer.substr(colon + 1, *length));
+            position = colon + 1 + *length;
         }
     }
     return std::nullopt;
@@ -70,24 +131,44 @@ wxString Text(const std::string& field)
     return wxString::FromUTF8(field);
 }
 
+Record HelloRecord()
+{
+    return MakeRecord(RecordKind::Hello, {std::to_string(kProtocolVersion)});
+}
+
 Record FolderRecord(const wxString& folder)
 {
-    return {"folder", Field(folder)};
+    return MakeRecord(RecordKind::Folder, {Field(folder)});
 }
 
 Record StageRecord(Stage stage)
 {
-    return {"stage", kStageNames[static_cast<int>(stage)]};
+    return MakeRecord(RecordKind::Stage, {kStageNames[static_cast<int>(stage)]});
 }
 
 Record OutcomeRecord(const Outcome& outcome)
 {
-    return {"outcome", Field(outcome.caption), Field(outcome.text), std::to_string(outcome.icon)};
+    return MakeRecord(RecordKind::Outcome, {Field(outcome.caption), Field(outcome.text), std::to_string(outcome.icon)});
+}
+
+std::optional<int> VersionFromRecord(const Record& record)
+{
+    if (KindOf(record) != RecordKind::Hello)
+        return std::nullopt;
+    const std::optional<long> version = Number(record[1]);
+    return version ? std::optional<int>(static_cast<int>(*version)) : std::nullopt;
+}
+
+std::optional<wxString> FolderFromRecord(const Record& record)
+{
+    if (KindOf(record) != RecordKind::Folder)
+        return std::nullopt;
+    return Text(record[1]);
 }
 
 std::optional<Stage> StageFromRecord(const Record& record)
 {
-    if (!HasTag(record, "stage", 2))
+    if (KindOf(record) != RecordKind::Stage)
         return std::nullopt;
     for (size_t i = 0; i < std::size(kStageNames); ++i)
         if (record[1] == kStageNames[i])
@@ -97,14 +178,10 @@ std::optional<Stage> StageFromRecord(const Record& record)
 
 std::optional<Outcome> OutcomeFromRecord(const Record& record)
 {
-    if (!HasTag(record, "outcome", 4))
+    if (KindOf(record) != RecordKind::Outcome)
         return std::nullopt;
-    return Outcome{Text(record[1]), Text(record[2]), std::strtol(record[3].c_str(), nullptr, 10)};
-}
-
-std::optional<wxString> FolderFromRecord(const Record& record)
-{
-    if (!HasTag(record, "folder", 2))
+    const std::optional<long> icon = Number(record[3]);
+    if (!icon)
         return std::nullopt;
-    return Text(record[1]);
+    return Outcome{Text(record[1]), Text(record[2]), *icon};
 }

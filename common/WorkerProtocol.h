@@ -12,8 +12,30 @@
 // The conversation between the program and its conversion worker: records of
 // UTF-8 fields, each field written as its length, a colon and its bytes, each
 // record ended by a newline. Paths and messages may hold any character,
-// newlines included, so nothing is escaped and nothing is split on.
+// newlines included, so nothing is escaped and nothing is split on. The first
+// field names the kind of record.
 using Record = std::vector<std::string>;
+
+// Raised whenever a record changes shape or meaning: the program and a worker
+// of another build then refuse each other instead of misreading each other.
+constexpr int kProtocolVersion = 1;
+
+// Every kind of record either side may send, in the order of a conversation.
+enum class RecordKind
+{
+    Hello,        // worker, at once on starting: the protocol version it speaks
+    ImageRequest, // program: source path, format label, width and height as typed
+    AudioRequest, // program: source path, format label
+    Folder,       // worker: the output folder the conversion writes into
+    Stage,        // worker: the stage it enters, again for each block of a long copy
+    Outcome,      // worker, last: caption, text and icon of the message box
+};
+
+// A record of `kind` with these fields after its name.
+Record MakeRecord(RecordKind kind, std::vector<std::string> fields);
+// The kind of a record; none for one this protocol does not have, or one
+// with the wrong number of fields for its kind.
+std::optional<RecordKind> KindOf(const Record& record);
 
 std::string EncodeRecord(const Record& record);
 
@@ -21,13 +43,16 @@ std::string EncodeRecord(const Record& record);
 class RecordReader
 {
 public:
-    void Feed(const char* data, size_t size);
+    void Feed(const std::string& bytes);
     // The next whole record, if one has arrived.
     std::optional<Record> Next();
-    // Bytes that cannot be a record: the other side is not speaking the protocol.
+    // Bytes that cannot be a record of this protocol, or a record of a kind
+    // it does not have: the other side is not speaking it.
     bool Malformed() const { return m_malformed; }
 
 private:
+    std::optional<Record> Parse();
+
     std::string m_buffer;
     size_t m_start = 0;
     bool m_malformed = false;
@@ -37,10 +62,13 @@ std::string Field(const wxString& text);
 wxString Text(const std::string& field);
 
 // What the worker reports, record by record.
+Record HelloRecord();
 Record FolderRecord(const wxString& folder);
 Record StageRecord(Stage stage);
 Record OutcomeRecord(const Outcome& outcome);
 
+// Each reads a record of its own kind; none for a field it cannot read.
+std::optional<int> VersionFromRecord(const Record& record);
+std::optional<wxString> FolderFromRecord(const Record& record);
 std::optional<Stage> StageFromRecord(const Record& record);
 std::optional<Outcome> OutcomeFromRecord(const Record& record);
-std::optional<wxString> FolderFromRecord(const Record& record);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "common/NativePath.h"
 #include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageSize.h"
 
@@ -84,10 +86,10 @@ bool WithinPixelBudget(PixelSize size)
 }
 
 // The file's signature decides; the extension only when the signature is unknown.
-FREE_IMAGE_FORMAT SourceFormat(const std::string& path)
+FREE_IMAGE_FORMAT SourceFormat(const std::filesystem::path& path)
 {
-    const FREE_IMAGE_FORMAT bySignature = FreeImage_GetFileType(path.c_str(), 0);
-    return bySignature != FIF_UNKNOWN ? bySignature : FreeImage_GetFIFFromFilename(path.c_str());
+    const FREE_IMAGE_FORMAT bySignature = FileTypeBySignature(path);
+    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(path);
 }
 
 // The height follows the width at the image's own aspect ratio, truncated;
@@ -129,14 +131,14 @@ struct Source
     PixelSize size;
 };
 
-Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetWidth)
+Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, int targetWidth)
 {
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
     if (!FreeImage_FIFSupportsNoPixels(format))
     {
         // Formats without a header-only load are measured once decoded.
-        FreeImageBitmap image(FreeImage_Load(format, path.c_str(), 0));
+        FreeImageBitmap image(LoadImageFile(format, path, 0));
         if (!image)
             return {};
         const PixelSize size = SizeOf(image.get());
@@ -150,7 +152,7 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const std::string& path, int targetW
     if (!size || !WithinPixelBudget(*size))
         return {};
     const int flags = LoadFlags(format, *size, targetWidth);
-    return {FreeImageBitmap(FreeImage_Load(format, path.c_str(), flags)), *size};
+    return {FreeImageBitmap(LoadImageFile(format, path, flags)), *size};
 }
 
 bool IsStandard32Bits(FIBITMAP* bitmap)
@@ -310,7 +312,7 @@ FreeImageBitmap ScaleTo(FreeImageBitmap image, int width, int height)
 
 bool Save(FreeImageBitmap image, FREE_IMAGE_FORMAT format, const wxString& path)
 {
-    if (FreeImage_Save(format, image.get(), FileSystemPath(path).c_str(), 0))
+    if (SaveImageFile(format, image.get(), FileSystemPath(path), 0))
         return true;
     // The writer creates or empties the file before it can refuse the image.
     RemoveIncompleteOutput(path);
@@ -341,7 +343,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::SourceIsTarget);
 
     Report(progress, Stage::Opening);
-    const std::string sourcePath = FileSystemPath(request.sourcePath);
+    const std::filesystem::path sourcePath = FileSystemPath(request.sourcePath);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
     Source source = LoadSource(sourceFormat, sourcePath, width);
     if (!source.image)
@@ -380,13 +382,13 @@ Outcome ImageFailureAt(std::optional<Stage> stage)
 
 Record ImageRequestRecord(const ImageRequest& request)
 {
-    return {"image", Field(request.sourcePath), Field(request.label), Field(request.widthText),
-            Field(request.heightText)};
+    return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
+                                                 Field(request.widthText), Field(request.heightText)});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
 {
-    if (record.size() != 5 || record[0] != "image")
+    if (KindOf(record) != RecordKind::ImageRequest)
         return std::nullopt;
     return ImageRequest{Text(record[1]), Text(record[2]), Text(record[3]), Text(record[4])};
 }

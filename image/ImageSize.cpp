@@ -2,16 +2,17 @@
 
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImageFile.h"
 
 PixelSize SizeOf(FIBITMAP* bitmap)
 {
     return PixelSize{FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap)};
 }
 
-std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::string& file)
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
 {
     const int flags = FreeImage_FIFSupportsNoPixels(format) ? FIF_LOAD_NOPIXELS : 0;
-    const FreeImageBitmap bitmap(FreeImage_Load(format, file.c_str(), flags));
+    const FreeImageBitmap bitmap(LoadImageFile(format, file, flags));
     if (!bitmap)
         return std::nullopt;
     return SizeOf(bitmap.get());
@@ -19,6 +20,6 @@ std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::stri
 
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path)
 {
-    const std::string file = FileSystemPath(path);
-    return ReadImageSize(FreeImage_GetFIFFromFilename(file.c_str()), file);
+    const std::filesystem::path file = FileSystemPath(path);
+    return ReadImageSize(FileTypeByName(file), file);
 }

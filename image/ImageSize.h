@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,7 @@ PixelSize SizeOf(FIBITMAP* bitmap);
 
 // The size of the image in file, in the given format. Reads only the header
 // where FreeImage can, so a large photo costs no decode.
-std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::string& file);
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file);
 
 // The same, the format told by the file name's extension.
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImageFile.h"
 
 // Small images made with FreeImage itself, and ways to look into the results.
 namespace fixtures
@@ -95,14 +97,14 @@ FreeImageBitmap Ramp(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsi
 
 inline bool SaveAs(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, const wxString& path, int flags = 0)
 {
-    return FreeImage_Save(format, bitmap, FileSystemPath(path).c_str(), flags) != FALSE;
+    return SaveImageFile(format, bitmap, FileSystemPath(path), flags);
 }
 
 // Loads a result by its signature, as a user's viewer would.
 inline FreeImageBitmap Load(const wxString& path)
 {
-    const std::string file = FileSystemPath(path);
-    return FreeImageBitmap(FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str()));
+    const std::filesystem::path file = FileSystemPath(path);
+    return FreeImageBitmap(LoadImageFile(FileTypeBySignature(file), file, 0));
 }
 
 // The colour at (x, y) counted from the top-left corner, alpha included.

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -73,15 +70,3 @@ public:
 private:
     static void Clear() { wxFileName::Rmdir(Root(), wxPATH_RMDIR_RECURSIVE); }
 };
-
-// Once a conversion has written part of its output, ends this process's
-// workers the way a crash or the system would. True when it did.
-inline bool EndWorkersOnceWriting(const wxString& output)
-{
-    if (!wxFileName::FileExists(output) || wxFileName::GetSize(output) == 0)
-        return false;
-    // The shell that runs pkill is a child too and goes with the workers, so
-    // its exit status says nothing.
-    std::system(("pkill -KILL -P " + std::to_string(getpid())).c_str());
-    return true;
-}

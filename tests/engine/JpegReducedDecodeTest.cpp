@@ -92,8 +92,8 @@ FreeImageBitmap PhotoLike(unsigned width, unsigned height)
 // flags, made 24 bits, then scaled with Lanczos to the target size.
 FreeImageBitmap LoadAndScale(const wxString& path, int flags, unsigned width, unsigned height)
 {
-    const std::string file = FileSystemPath(path);
-    FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str(), flags));
+    const std::filesystem::path file = FileSystemPath(path);
+    FreeImageBitmap image(LoadImageFile(FileTypeBySignature(file), file, flags));
     if (image && FreeImage_GetBPP(image.get()) != 24)
         image.reset(FreeImage_ConvertTo24Bits(image.get()));
     if (image && (FreeImage_GetWidth(image.get()) != width || FreeImage_GetHeight(image.get()) != height))

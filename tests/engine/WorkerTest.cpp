@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <wx/filename.h>
 
 #include "AudioFixtures.h"
+#include "ChildProcesses.h"
+#include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/WorkerClient.h"
+#include "common/WorkerProcess.h"
 #include "image/ImageConversion.h"
 
 using namespace fixtures;
@@ -26,25 +31,55 @@ WorkerOptions Quick(std::chrono::milliseconds inactivity = std::chrono::seconds(
     return options;
 }
 
-const Outcome kAudioDone{"Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-                         wxICON_INFORMATION};
-const Outcome kImageDone{"Completato",
-                         "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-                         wxICON_INFORMATION};
-} // namespace
+// A worker that hangs is ended after this long without news. It is also all
+// the time a stand-in worker has to start and say hello, so it leaves room
+// for a loaded machine and a sanitized build.
+constexpr std::chrono::milliseconds kStuckAfter{1000};
 
-void PrintTo(const Outcome& outcome, std::ostream* out);
+// A stand-in worker that plays `script` (see tests/fake/FakeWorker.cpp): a
+// copy of the fake under the script's name, in `folder`.
+WorkerOptions Fake(const TempFolder& folder, const std::string& script,
+                   std::chrono::milliseconds inactivity = kStuckAfter)
+{
+    const wxString fake = FolderOfExecutable() + "/quarbo_fake_worker" + kExecutableSuffix;
+    WorkerOptions options = Quick(inactivity);
+    options.executable = folder / (script + kExecutableSuffix);
+    std::filesystem::copy_file(FileSystemPath(fake), FileSystemPath(options.executable));
+    return options;
+}
+
+const Outcome kAudioDone = expected::audio::kConverted;
+const Outcome kImageDone = expected::image::kConverted;
+const Outcome kUnreadable = expected::image::kUnreadableSource;
+const Outcome kCannotResize = expected::image::kCannotResize;
+const Outcome kWriteFailed = expected::image::kWriteFailed;
+const Outcome kSourceDoesNotOpen = expected::audio::kSourceDoesNotOpen;
+const Outcome kWorkerMissing{
+    "Errore",
+    "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al programma.",
+    wxICON_ERROR};
+const Outcome kWorkerUnusable{"Errore",
+                              wxString::FromUTF8("Impossibile avviare la conversione: il programma "
+                                                 "convertitore-quarbo-worker accanto al programma non si avvia "
+                                                 "o è di un'altra versione."),
+                              wxICON_ERROR};
+const Outcome kFakeDone{"Completato", "finto", wxICON_INFORMATION};
+
+const ImageRequest kSomeImage{"/foto.png", "JPG", "10", "10"};
+const AudioRequest kSomeSound{"/canto.wav", "MP3"};
+} // namespace
 
 TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
 {
-    const Record sent = {"image", wxString::FromUTF8("/foto/città:\n12 3/x.png").utf8_string(), "", "7:\n"};
-    const std::string bytes = EncodeRecord(sent) + EncodeRecord({"stage", "writing"});
+    const Record sent = MakeRecord(RecordKind::ImageRequest,
+                                   {wxString::FromUTF8("/foto/città:\n12 3/x.png").utf8_string(), "", "7:\n", "1"});
+    const std::string bytes = EncodeRecord(sent) + EncodeRecord(StageRecord(Stage::Writing));
 
     RecordReader reader;
     std::vector<Record> received;
     for (char byte : bytes)
     {
-        reader.Feed(&byte, 1);
+        reader.Feed(std::string(1, byte));
         while (std::optional<Record> record = reader.Next())
             received.push_back(*record);
     }
@@ -52,11 +87,31 @@ TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
     EXPECT_EQ(received[0], sent);
     EXPECT_EQ(StageFromRecord(received[1]), Stage::Writing);
     EXPECT_FALSE(reader.Malformed());
+}
 
-    RecordReader garbage;
-    garbage.Feed("x7:outcome\n", 11);
-    EXPECT_FALSE(garbage.Next().has_value());
-    EXPECT_TRUE(garbage.Malformed());
+TEST(WorkerProtocol, RefusesWhatIsNotOneOfItsRecords)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a length that is no number", "x7:outcome\n"},
+        {"a length beyond any record", "9999999999:stage\n"},
+        {"a kind it does not have", EncodeRecord({"gossip", "x"})},
+        {"a known kind with a field too many", EncodeRecord({"stage", "writing", "x"})},
+        {"a known kind with a field too few", EncodeRecord({"outcome", "Completato", "x"})},
+        {"an empty record", "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        RecordReader reader;
+        reader.Feed(EncodeRecord(HelloRecord()) + c.bytes + EncodeRecord(StageRecord(Stage::Opening)));
+        EXPECT_TRUE(reader.Next().has_value()) << c.what;
+        EXPECT_FALSE(reader.Next().has_value()) << c.what;
+        EXPECT_TRUE(reader.Malformed()) << c.what;
+        EXPECT_FALSE(reader.Next().has_value()) << c.what << ": nothing after nonsense counts";
+    }
 }
 
 TEST(Worker, WritesTheSameBytesAsTheConversionInThisProcess)
@@ -85,39 +140,204 @@ TEST(Worker, WritesTheSameBytesAsTheConversionInThisProcess)
 TEST(Worker, PassesOnRefusalsAsTheConversionMakesThem)
 {
     ProgramOutput output;
-    EXPECT_EQ(ConvertImageInWorker({"", "PNG", "1", "1"}, Quick()),
-              (Outcome{"Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING}));
-    EXPECT_EQ(ConvertAudioInWorker({"/nessuno/qui.wav", "WAV"}, Quick()),
-              (Outcome{"Errore", "Impossibile aprire il file di origine.", wxICON_ERROR}));
+    EXPECT_EQ(ConvertImageInWorker({"", "PNG", "1", "1"}, Quick()), expected::image::kNoFile);
+    EXPECT_EQ(ConvertAudioInWorker({"/nessuno/qui.wav", "WAV"}, Quick()), kSourceDoesNotOpen);
     // The folder is made before the source is opened, by the worker.
     EXPECT_TRUE(wxFileName::DirExists(ProgramOutput::Root() + "/Audio"));
 }
 
-TEST(Worker, ThatCannotStartEndsInTheOpeningStage)
+// What the user is told for each way a worker can fail the program: the
+// stage it stopped in decides, a report counts only after a clean exit, and a
+// worker that never properly started blames the installation, not the file.
+TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
 {
-    WorkerOptions missing = Quick();
-    missing.executable = "/nessun/lavoratore";
-    EXPECT_EQ(ConvertImageInWorker({"/a.png", "PNG", "10", "10"}, missing).text,
-              "Formato del file originale non riconosciuto o impossibile da caricare.");
-    EXPECT_EQ(ConvertAudioInWorker({"/a.wav", "MP3"}, missing).text, "Impossibile aprire il file di origine.");
-
-    TempFolder folder;
-    WorkerOptions notExecutable = Quick();
-    notExecutable.executable = folder / "worker";
-    WriteBytes(notExecutable.executable, "#!/bin/sh\n");
-    EXPECT_EQ(ConvertAudioInWorker({"/a.wav", "MP3"}, notExecutable).text, "Impossibile aprire il file di origine.");
+    const struct
+    {
+        std::string script;
+        WorkerEnd end;
+        Outcome image;
+        Outcome audio;
+    } cases[] = {
+        {"hello_request_converting_outcome", WorkerEnd::Reported, kFakeDone, kFakeDone},
+        {"hello_request_opening_converting_abort", WorkerEnd::Stopped, kCannotResize, kSourceDoesNotOpen},
+        {"hello_request_writing_abort", WorkerEnd::Stopped, kWriteFailed, kWriteFailed},
+        {"hello_request_opening_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
+        {"hello_request_writing", WorkerEnd::Stopped, kWriteFailed, kWriteFailed},
+        {"hello_request_converting_outcome_abort", WorkerEnd::Stopped, kCannotResize, kSourceDoesNotOpen},
+        // Had the nonsense been passed over, the stage after it would decide.
+        {"hello_request_opening_garbage_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
+        {"hello_request_opening_gossip_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
+        {"hello_request_opening_hello_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
+        {"hello2_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+        {"hello0_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+        {"request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+        {"garbage_sleep", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+        {"sleep", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+        {"abort", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const WorkerOptions options = Fake(folder, c.script);
+        // One run, read as each procedure reads it: the stand-in does not
+        // care which request it was given.
+        const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
+        EXPECT_EQ(run.end, c.end) << c.script;
+        EXPECT_EQ(SuperviseConversion(run, kSomeImage.sourcePath, kSomeImage.label, ImageFailureAt), c.image)
+            << c.script;
+        EXPECT_EQ(SuperviseConversion(run, kSomeSound.sourcePath, kSomeSound.label, AudioFailureAt), c.audio)
+            << c.script;
+    }
 }
 
-// Each block written is news: a copy far longer than the inactivity limit
-// goes through as long as it moves.
-TEST(Worker, LongCopyThatKeepsReportingIsNeverEnded)
+TEST(Worker, IsHeldToItsMemoryLimit)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
+#endif
+    if (RunningUnderWine())
+        GTEST_SKIP() << "Wine accepts a job's memory limit but does not enforce it";
+    TempFolder folder;
+    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), Fake(folder, "hello_request_hog_outcome"));
+    EXPECT_EQ(run.end, WorkerEnd::Reported) << "the worker was given more memory than its limit";
+}
+
+TEST(Worker, ThatCannotStartSaysSo)
+{
+    TempFolder folder;
+    WorkerOptions missing = Quick();
+    missing.executable = folder / "convertitore-quarbo-worker";
+    EXPECT_EQ(ConvertImageInWorker(kSomeImage, missing), kWorkerMissing);
+    EXPECT_EQ(ConvertAudioInWorker(kSomeSound, missing), kWorkerMissing);
+    EXPECT_EQ(RunWorker(AudioRequestRecord(kSomeSound), missing).end, WorkerEnd::Missing);
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } unusable[] = {
+        {"a text that is no program", "#!/nessun/interprete\n"},
+        {"a program that says nothing", "#!/bin/sh\nexit 0\n"},
+        {"an empty file", ""},
+    };
+    for (const auto& c : unusable)
+    {
+        WorkerOptions options = Quick();
+        options.executable = folder / "worker";
+        WriteBytes(options.executable, c.bytes);
+        std::filesystem::permissions(FileSystemPath(options.executable), std::filesystem::perms::owner_all);
+        EXPECT_EQ(ConvertImageInWorker(kSomeImage, options), kWorkerUnusable) << c.what;
+        EXPECT_EQ(ConvertAudioInWorker(kSomeSound, options), kWorkerUnusable) << c.what;
+        wxRemoveFile(options.executable);
+    }
+
+    WorkerOptions notExecutable = Fake(folder, "hello_request_outcome");
+    std::filesystem::permissions(FileSystemPath(notExecutable.executable), std::filesystem::perms::owner_read);
+    EXPECT_EQ(ConvertImageInWorker(kSomeImage, notExecutable), kWorkerUnusable);
+}
+
+// A job is driven step by step: several run at once, each can be cancelled,
+// and a worker killed from outside ends its own job only.
+TEST(WorkerJob, RunsSideBySideAndEndsWhenTold)
+{
+    TempFolder folder;
+    const WorkerOptions done = Fake(folder, "hello_request_converting_outcome");
+    const WorkerOptions stuck = Fake(folder, "hello_request_writing_sleep", std::chrono::seconds(60));
+
+    WorkerJob killed(ImageRequestRecord(kSomeImage), stuck);
+    WorkerJob cancelled(ImageRequestRecord(kSomeImage), stuck);
+    WorkerJob finished(ImageRequestRecord(kSomeImage), done);
+    ASSERT_NE(killed.ProcessId(), 0);
+    ASSERT_NE(cancelled.ProcessId(), 0);
+
+    while (!(killed.Run().wroteOutput && cancelled.Run().wroteOutput))
+    {
+        killed.Poll(std::chrono::milliseconds(10));
+        cancelled.Poll(std::chrono::milliseconds(10));
+        finished.Poll();
+    }
+    EXPECT_FALSE(killed.Finished());
+    EXPECT_FALSE(cancelled.Finished());
+
+    EndProcess(killed.ProcessId());
+    while (!killed.Poll(std::chrono::milliseconds(10)))
+        continue;
+    EXPECT_EQ(killed.Run().end, WorkerEnd::Stopped);
+    EXPECT_EQ(killed.Run().stage, Stage::Writing);
+    EXPECT_FALSE(killed.Run().outcome.has_value());
+    EXPECT_FALSE(cancelled.Finished());
+
+    cancelled.Cancel();
+    EXPECT_TRUE(cancelled.Finished());
+    EXPECT_EQ(cancelled.Run().end, WorkerEnd::Cancelled);
+    EXPECT_FALSE(cancelled.Run().outcome.has_value());
+
+    while (!finished.Poll(std::chrono::milliseconds(10)))
+        continue;
+    EXPECT_EQ(finished.Run().end, WorkerEnd::Reported);
+    EXPECT_EQ(finished.Run().outcome, kFakeDone);
+    EXPECT_EQ(finished.Run().stage, Stage::Converting);
+}
+
+// The blocking run hears of each report and can be called off between them.
+TEST(WorkerJob, RunIsCancelledWhenItsCallerSays)
+{
+    TempFolder folder;
+    WorkerOptions options = Fake(folder, "hello_request_opening_converting_sleep", std::chrono::seconds(60));
+    std::vector<std::optional<Stage>> heard;
+    options.onNews = [&](const WorkerRun& run) { heard.push_back(run.stage); };
+    options.cancelled = [&] { return !heard.empty() && heard.back() == Stage::Converting; };
+    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
+    EXPECT_EQ(run.end, WorkerEnd::Cancelled);
+    EXPECT_EQ(run.stage, Stage::Converting);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), Stage::Converting);
+}
+
+#ifdef __linux__
+// Between conversions one worker waits, started ahead; it is a child of the
+// program only until the program ends it.
+TEST(WorkerJob, LeavesOneSpareThatTheProgramEnds)
+{
+    TempFolder folder;
+    EndSpareWorker();
+    ASSERT_TRUE(ChildProcesses().empty());
+    const WorkerOptions options = Fake(folder, "hello_request_outcome");
+    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
+    EXPECT_EQ(run.end, WorkerEnd::Reported);
+    EXPECT_EQ(ChildProcesses().size(), 1u);
+    EndSpareWorker();
+    EXPECT_TRUE(ChildProcesses().empty());
+}
+#endif
+
+// Each report is news: a run far longer than the inactivity limit goes
+// through as long as it keeps reporting.
+TEST(Worker, RunThatKeepsReportingIsNeverEnded)
+{
+    TempFolder folder;
+    // 40 reports 50 ms apart: 2 s against a limit of 1 s, 20 times each gap.
+    const WorkerOptions options = Fake(folder, "hello_request_pulse40_outcome", std::chrono::seconds(1));
+    EXPECT_EQ(RunWorker(ImageRequestRecord(kSomeImage), options).end, WorkerEnd::Reported);
+}
+
+// A long copy reports every block it writes, so it is never silent for long.
+TEST(Worker, LongCopyReportsEveryBlock)
 {
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "lungo.wav";
     ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
-    EXPECT_EQ(ConvertAudioInWorker({song, "OGG"}, Quick(std::chrono::milliseconds(250))), kAudioDone);
+    WorkerOptions options = Quick();
+    int writing = 0;
+    options.onNews = [&](const WorkerRun& run) { writing += run.stage == Stage::Writing; };
+    const AudioRequest request{song, "OGG"};
+    const WorkerRun run = RunWorker(AudioRequestRecord(request), options);
+    EXPECT_EQ(SuperviseConversion(run, request.sourcePath, request.label, AudioFailureAt), kAudioDone);
     EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
+    // News arrives in batches when the program polls slower than the blocks
+    // come; even so, 30 s of sound is many batches.
+    EXPECT_GT(writing, 5);
 }
 
 TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
@@ -125,16 +345,19 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "interrotto.wav";
-    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
-    const wxString converted = ProgramOutput::File("Audio", "interrotto.mp3");
+    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
+    const AudioRequest request{song, "MP3"};
 
-    WorkerOptions options = Quick();
-    bool killed = false;
-    options.whileWaiting = [&] { killed = killed || EndWorkersOnceWriting(converted); };
-    EXPECT_EQ(ConvertAudioInWorker({song, "MP3"}, options),
-              (Outcome{"Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR}));
-    EXPECT_TRUE(killed);
-    EXPECT_FALSE(wxFileName::FileExists(converted));
+    // Ended as soon as it says it writes: the rest of the copy takes far longer.
+    WorkerJob job(AudioRequestRecord(request), Quick());
+    while (!job.Poll(std::chrono::milliseconds(10)) && !job.Run().wroteOutput)
+        continue;
+    ASSERT_FALSE(job.Finished());
+    EndProcess(job.ProcessId());
+    while (!job.Poll(std::chrono::milliseconds(10)))
+        continue;
+    EXPECT_EQ(SuperviseConversion(job.Run(), request.sourcePath, request.label, AudioFailureAt), kWriteFailed);
+    EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Audio", "interrotto.mp3")));
 
     // The next conversion goes on as usual.
     EXPECT_EQ(ConvertAudioInWorker({song, "WAV"}, Quick()), kAudioDone);
@@ -149,14 +372,10 @@ TEST(Worker, EndsInTheStageWhereTheLibraryCrashedOrHung)
     WriteBytes(folder / "loop.wav", MakeLoopingWav());
     WriteBytes(folder / "loop.png", MakeHangingXbm()); // found by its signature, whatever its name
     WriteBytes(folder / "crash.cut", MakeCrashingCut());
-    const Outcome unreadable{"Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
-                             wxICON_ERROR};
-    const auto shortWait = Quick(std::chrono::milliseconds(1500));
 
-    EXPECT_EQ(ConvertAudioInWorker({folder / "loop.wav", "MP3"}, shortWait),
-              (Outcome{"Errore", "Impossibile aprire il file di origine.", wxICON_ERROR}));
-    EXPECT_EQ(ConvertImageInWorker({folder / "loop.png", "JPG", "10", "10"}, shortWait), unreadable);
-    EXPECT_EQ(ConvertImageInWorker({folder / "crash.cut", "PNG", "100", "1"}, Quick()), unreadable);
+    EXPECT_EQ(ConvertAudioInWorker({folder / "loop.wav", "MP3"}, Quick(kStuckAfter)), kSourceDoesNotOpen);
+    EXPECT_EQ(ConvertImageInWorker({folder / "loop.png", "JPG", "10", "10"}, Quick(kStuckAfter)), kUnreadable);
+    EXPECT_EQ(ConvertImageInWorker({folder / "crash.cut", "PNG", "100", "1"}, Quick()), kUnreadable);
 
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Audio", "loop.mp3")));
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Immagini", "loop.jpg")));

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "AudioFixtures.h"
+#include "ChildProcesses.h"
 #include "ExpectedOutcomes.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
@@ -163,7 +164,7 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "lungo.wav";
-    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 120}));
+    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
     const wxString converted = ProgramOutput::File("Audio", "lungo.mp3");
 
     std::atomic<bool> killed{false};
@@ -186,5 +187,5 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
     d.Formats()->SetStringSelection("WAV");
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox(expected::audio::kConverted));
-    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 120);
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 30);
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The operating system's side of the conversion worker: starting the process,
+// the byte channel on its standard input and output, its memory limit and its
+// end. One implementation per platform; nothing above this file knows which.
+
+// A conversion at the pixel budget holds at most about 3 GiB of 8-bit
+// bitmaps, and a 16-bit or float source up to 4 GiB more while it is made
+// standard. 8 GiB leaves room for that and still refuses the allocations of
+// hundreds of GiB that corrupt headers ask for, before they exhaust the machine.
+constexpr std::uint64_t kWorkerMemoryLimit = std::uint64_t(8) << 30;
+
+// What one wait for bytes from the other side brought.
+enum class ChannelRead
+{
+    Data,   // bytes were appended
+    Closed, // the other side closed its end: nothing more will come
+    Quiet,  // nothing arrived within the wait
+    Failed, // the channel broke
+};
+
+// How the platform's executables end: empty or ".exe".
+extern const char kExecutableSuffix[];
+
+// A worker process started by the program, its standard input and output
+// connected to the program. Ending the object ends the process and reaps it.
+class WorkerProcess
+{
+public:
+    // The started worker, or none when the executable cannot be started.
+    static std::unique_ptr<WorkerProcess> Start(const std::filesystem::path& executable);
+
+    ~WorkerProcess();
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    // Writes all of the bytes to the worker's standard input.
+    bool Send(const std::string& bytes);
+    // Appends to `into` what the worker has written, waiting at most `wait`
+    // for the first byte.
+    ChannelRead Receive(std::string& into, std::chrono::milliseconds wait);
+    // Ends the worker at once, whatever it is doing.
+    void End();
+    // Whether the worker has exited, without waiting: empty while it runs,
+    // otherwise true for a clean exit (status 0) and false for anything else.
+    std::optional<bool> Exited();
+    // The operating system's id of the process, to tell it apart in logs and
+    // tests.
+    long Id() const;
+
+    struct Handles;
+
+private:
+    explicit WorkerProcess(std::unique_ptr<Handles> handles);
+
+    std::unique_ptr<Handles> m_handles;
+    std::optional<bool> m_exit;
+};
+
+// The worker's own side of the same channel.
+namespace WorkerSide
+{
+// Makes this process a worker: it stays within kWorkerMemoryLimit (where
+// the platform lets a process limit itself; elsewhere the program set the
+// limit as it started it), and a crash ends it at once, without a dialog.
+void SetUp();
+// Writes all of the bytes to the program.
+bool Send(const std::string& bytes);
+// Appends to `into` what the program has written, waiting as long as it takes.
+ChannelRead Receive(std::string& into);
+} // namespace WorkerSide

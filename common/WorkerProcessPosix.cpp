@@ -1,0 +1,219 @@
+#include "common/WorkerProcess.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+// A file descriptor that is closed when it goes away.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Both sides write through here. A socket is written with MSG_NOSIGNAL so
+// that a peer that is gone is an error to report, not a SIGPIPE that ends
+// the writer; the worker run by hand may have a plain file or terminal.
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size())
+    {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Both sides read through here; a negative wait waits as long as it takes.
+ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds)
+{
+    pollfd watch{fd, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&watch, 1, waitMilliseconds)) < 0 && errno == EINTR)
+        continue;
+    if (ready < 0)
+        return ChannelRead::Failed;
+    if (ready == 0)
+        return ChannelRead::Quiet;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR)
+        continue;
+    if (n < 0)
+        return ChannelRead::Failed;
+    if (n == 0)
+        return ChannelRead::Closed;
+    into.append(buffer, static_cast<size_t>(n));
+    return ChannelRead::Data;
+}
+
+// The worker's environment: the program's own, with glibc asked to back large
+// allocations by huge pages. A fresh process touches every page of its
+// bitmaps for the first time, and on small pages those faults alone made a
+// 24-megapixel photo conversion a third slower than in a warmed-up process.
+std::vector<std::string> WorkerEnvironment()
+{
+    const std::string tunable = "glibc.malloc.hugetlb=1";
+    std::vector<std::string> environment;
+    bool tuned = false;
+    for (char** entry = environ; *entry; ++entry)
+    {
+        std::string variable = *entry;
+        if (variable.rfind("GLIBC_TUNABLES=", 0) == 0)
+        {
+            variable += ":" + tunable;
+            tuned = true;
+        }
+        environment.push_back(variable);
+    }
+    if (!tuned)
+        environment.push_back("GLIBC_TUNABLES=" + tunable);
+    return environment;
+}
+
+// Starts the executable with `channel` as its standard input and output.
+pid_t Spawn(const std::filesystem::path& executable, int channel)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
+    const std::string path = executable.native();
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<std::string> environment = WorkerEnvironment();
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+bool CleanExit(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace
+
+const char kExecutableSuffix[] = "";
+
+// One socket serves as the worker's standard input and standard output.
+struct WorkerProcess::Handles
+{
+    pid_t pid;
+    Descriptor socket;
+};
+
+std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path& executable)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return nullptr;
+    auto handles = std::unique_ptr<Handles>(new Handles{-1, Descriptor(ends[0])});
+    const Descriptor theirs(ends[1]);
+    handles->pid = Spawn(executable, theirs.Get());
+    if (handles->pid < 0)
+        return nullptr;
+    return std::unique_ptr<WorkerProcess>(new WorkerProcess(std::move(handles)));
+}
+
+WorkerProcess::WorkerProcess(std::unique_ptr<Handles> handles) : m_handles(std::move(handles)) {}
+
+WorkerProcess::~WorkerProcess()
+{
+    if (m_exit)
+        return;
+    End();
+    int status = 0;
+    while (waitpid(m_handles->pid, &status, 0) < 0 && errno == EINTR)
+        continue;
+}
+
+bool WorkerProcess::Send(const std::string& bytes)
+{
+    return WriteAll(m_handles->socket.Get(), bytes);
+}
+
+ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)
+{
+    return ReadAvailable(m_handles->socket.Get(), into, static_cast<int>(wait.count()));
+}
+
+void WorkerProcess::End()
+{
+    if (!m_exit)
+        kill(m_handles->pid, SIGKILL);
+}
+
+std::optional<bool> WorkerProcess::Exited()
+{
+    int status = 0;
+    pid_t reaped;
+    while (!m_exit && (reaped = waitpid(m_handles->pid, &status, WNOHANG)) != 0)
+    {
+        if (reaped == m_handles->pid)
+            m_exit = CleanExit(status);
+        else if (errno != EINTR)
+            m_exit = false; // not ours to wait for any more: it cannot have finished well
+    }
+    return m_exit;
+}
+
+long WorkerProcess::Id() const
+{
+    return m_handles->pid;
+}
+
+namespace WorkerSide
+{
+void SetUp()
+{
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves terabytes of shadow memory up front
+    const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+bool Send(const std::string& bytes)
+{
+    return WriteAll(STDOUT_FILENO, bytes);
+}
+
+ChannelRead Receive(std::string& into)
+{
+    return ReadAvailable(STDIN_FILENO, into, -1);
+}
+} // namespace WorkerSide

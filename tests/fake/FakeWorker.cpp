@@ -1,0 +1,120 @@
+// A stand-in for the conversion worker that misbehaves on cue, so that the
+// program's supervision can be tested without a library bug to provoke it.
+// It reads its script from its own file name, steps joined by '_', e.g.
+// "hello_request_converting_abort":
+//   hello      says it speaks the program's protocol; helloN says version N
+//   request    waits for the program's request
+//   opening, converting, writing
+//              reports that stage
+//   pulseN     reports writing N times, 50 ms apart, as a long copy does
+//   outcome    reports a successful conversion
+//   garbage    writes bytes that are no record
+//   gossip     writes a well-formed record of a kind the protocol lacks
+//   hog        asks for more memory than a worker may have, a GiB at a
+//              time without touching it, and crashes if it gets it all
+//   abort      crashes
+//   sleep      never returns
+// Reaching the end of the script exits cleanly.
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/defs.h>
+
+#include "common/WorkerProcess.h"
+#include "common/WorkerProtocol.h"
+
+namespace
+{
+void Send(const std::string& bytes)
+{
+    if (!WorkerSide::Send(bytes))
+        std::_Exit(1);
+}
+
+void WaitForRequest()
+{
+    RecordReader reader;
+    for (;;)
+    {
+        std::string bytes;
+        const ChannelRead read = WorkerSide::Receive(bytes);
+        reader.Feed(bytes);
+        if (reader.Next() || read != ChannelRead::Data)
+            return;
+    }
+}
+
+struct Free
+{
+    void operator()(void* block) const { std::free(block); }
+};
+
+void Hog()
+{
+    std::vector<std::unique_ptr<void, Free>> blocks;
+    const std::uint64_t gib = std::uint64_t(1) << 30;
+    for (std::uint64_t taken = 0; taken <= kWorkerMemoryLimit; taken += gib)
+    {
+        void* block = std::malloc(gib);
+        if (!block)
+            return;
+        blocks.emplace_back(block);
+    }
+    std::abort();
+}
+
+const std::pair<const char*, Stage> kStages[] = {
+    {"opening", Stage::Opening}, {"converting", Stage::Converting}, {"writing", Stage::Writing}};
+
+void Perform(const std::string& step)
+{
+    for (const auto& [name, stage] : kStages)
+        if (step == name)
+            return Send(EncodeRecord(StageRecord(stage)));
+    if (step == "hello")
+        Send(EncodeRecord(HelloRecord()));
+    else if (step.rfind("hello", 0) == 0)
+        Send(EncodeRecord({"hello", step.substr(5)}));
+    else if (step.rfind("pulse", 0) == 0)
+        for (int pulse = std::atoi(step.c_str() + 5); pulse > 0; --pulse)
+        {
+            Send(EncodeRecord(StageRecord(Stage::Writing)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    else if (step == "request")
+        WaitForRequest();
+    else if (step == "outcome")
+        Send(EncodeRecord(OutcomeRecord({"Completato", "finto", wxICON_INFORMATION})));
+    else if (step == "garbage")
+        Send("x7:outcome\n");
+    else if (step == "gossip")
+        Send(EncodeRecord({"gossip", "x"}));
+    else if (step == "hog")
+        Hog();
+    else if (step == "abort")
+        std::abort();
+    else if (step == "sleep")
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 1)
+        return 2;
+    WorkerSide::SetUp();
+    const std::filesystem::path self = argv[0];
+    std::istringstream script(self.stem().string());
+    for (std::string step; std::getline(script, step, '_');)
+        Perform(step);
+    return 0;
+}
