@@ -2,12 +2,27 @@
 
 #include <system_error>
 
+namespace
+{
+// fn_str() gives the name as the platform's file functions take it: wide
+// characters on Windows, a buffer of the file system's bytes elsewhere, whose
+// data is null when the name cannot be spelt in that encoding.
+const wchar_t* Characters(const wchar_t* name)
+{
+    return name;
+}
+
+const char* Characters(const wxScopedCharBuffer& name)
+{
+    return name.data();
+}
+} // namespace
+
 std::filesystem::path FileSystemPath(const wxString& path)
 {
-    // fn_str() is wide where file names are (wxMSW) and narrow in the file
-    // system's encoding elsewhere; null when the name cannot be spelt in it.
     const auto name = path.fn_str();
-    return name.data() ? std::filesystem::path(name.data()) : std::filesystem::path();
+    const auto* characters = Characters(name);
+    return characters ? std::filesystem::path(characters) : std::filesystem::path();
 }
 
 bool IsSameFile(const wxString& a, const wxString& b)

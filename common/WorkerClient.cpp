@@ -122,11 +122,8 @@ bool WorkerJob::Poll(std::chrono::milliseconds wait)
         case ChannelRead::Data:
             m_lastNews = std::chrono::steady_clock::now();
             m_reader.Feed(bytes);
-            while (!m_confused && !m_reader.Malformed())
-                if (const std::optional<Record> record = m_reader.Next())
-                    Take(*record);
-                else
-                    break;
+            for (std::optional<Record> record; !m_confused && (record = m_reader.Next());)
+                Take(*record);
             if (m_confused || m_reader.Malformed())
                 return Finish(WorkerEnd::Stopped);
             if (m_options.onNews)
@@ -162,17 +159,29 @@ void WorkerJob::Take(const Record& record)
         m_confused = !m_greeted;
         return;
     }
+    // Nothing follows the outcome, and every record must read whole.
+    if (m_run.outcome)
+    {
+        m_confused = true;
+        return;
+    }
     switch (*KindOf(record))
     {
     case RecordKind::Stage:
-        m_run.stage = StageFromRecord(record);
-        m_run.wroteOutput = m_run.wroteOutput || m_run.stage == Stage::Writing;
+        if (const std::optional<Stage> stage = StageFromRecord(record))
+        {
+            m_run.stage = stage;
+            m_run.wroteOutput = m_run.wroteOutput || *stage == Stage::Writing;
+        }
+        else
+            m_confused = true;
         break;
     case RecordKind::Folder:
         m_run.outputFolder = FolderFromRecord(record);
         break;
     case RecordKind::Outcome:
         m_run.outcome = OutcomeFromRecord(record);
+        m_confused = !m_run.outcome;
         break;
     default:
         m_confused = true; // not the worker's to say

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/wxcrt.h>
 
@@ -15,6 +16,7 @@
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
+#include "image/ImageHeader.h"
 #include "image/ImageSize.h"
 
 namespace
@@ -100,35 +102,44 @@ int OutputHeight(unsigned width, unsigned height, int targetWidth)
     return scaled >= 1.0 && scaled <= INT_MAX ? static_cast<int>(scaled) : 1;
 }
 
-// A JPEG shrunk to half its size or less need not be decoded whole: libjpeg
-// can decode it at a half, a quarter or an eighth of its size by dropping the
-// finest detail of each 8 x 8 block, which costs a fraction of a full decode
-// and leaves the Lanczos filter a fraction of the pixels. Given the longer
-// side of the result in the upper 16 bits of the flags, FreeImage decodes at
-// the smallest of those sizes that keeps that side at least as long; the
-// other side follows, so the decoded image is never smaller than the result
-// and the filter still makes the final size, only from fewer pixels. When the
-// decode already has the final size, the filter would give back the same
-// pixels, and scaling hands the image on as it is. Other formats, and a JPEG
-// kept at more than half its size, are decoded whole.
-int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize sourceSize, int targetWidth)
+// A JPEG need not be decoded whole to be shrunk: libjpeg can decode it at a
+// half, a quarter or an eighth of its size, which costs a fraction of a full
+// decode and leaves the Lanczos filter a fraction of the pixels. Its reduced
+// decode is no Lanczos filter, though: it keeps only the coarsest detail of
+// each 8 x 8 block, which leaves blocks and aliasing that a later filter
+// cannot remove when the decode is close to the final size. Decoded at no
+// less than this many times the result's size, those faults are below what
+// the filter itself smooths away, and the result is as sharp as from a
+// whole decode.
+constexpr std::uint64_t kReducedDecodeMargin = 8;
+
+// libjpeg's accurate integer DCT instead of its fast one: the fast one's
+// rounding shows in the result.
+constexpr int kJpegDct = JPEG_ACCURATE;
+
+// Given a length in the upper 16 bits of the flags, FreeImage decodes a JPEG
+// at the smallest of its reduced sizes whose longer side is at least that
+// long. The length is the longer side of the upright result, so the hint is
+// the same whichever way the photo was stored.
+int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize uprightSize, int targetWidth)
 {
     if (format != FIF_JPEG)
         return 0;
-    const int targetHeight = OutputHeight(sourceSize.width, sourceSize.height, targetWidth);
-    if (2 * std::uint64_t(targetWidth) > sourceSize.width ||
-        2 * std::uint64_t(targetHeight) > sourceSize.height)
-        return 0;
-    // A JPEG side is at most 65535 pixels, so half of one fits in 16 bits.
-    return std::max(targetWidth, targetHeight) << 16;
+    const int targetHeight = OutputHeight(uprightSize.width, uprightSize.height, targetWidth);
+    const std::uint64_t wanted = kReducedDecodeMargin * std::uint64_t(std::max(targetWidth, targetHeight));
+    if (wanted >= std::max(uprightSize.width, uprightSize.height))
+        return kJpegDct;
+    // A JPEG side is at most 65535 pixels, so the hint fits in 16 bits.
+    return kJpegDct | static_cast<int>(wanted << 16);
 }
 
-// A decoded source and its size as its file gives it, which is larger than
-// the bitmap's after a reduced decode.
+// A decoded source, the size as a viewer shows its file (larger than the
+// bitmap's after a reduced decode) and the way its stored rows must turn.
 struct Source
 {
     FreeImageBitmap image;
     PixelSize size;
+    Orientation orientation = kUpright;
 };
 
 Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, int targetWidth)
@@ -148,11 +159,50 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, i
     }
     // The header alone, so that an oversized source is refused before its
     // pixels are allocated.
-    const std::optional<PixelSize> size = ReadImageSize(format, path);
-    if (!size || !WithinPixelBudget(*size))
+    const std::optional<ImageLayout> layout = ReadImageLayout(format, path);
+    if (!layout || !WithinPixelBudget(layout->stored))
         return {};
-    const int flags = LoadFlags(format, *size, targetWidth);
-    return {FreeImageBitmap(LoadImageFile(format, path, flags)), *size};
+    const PixelSize upright = layout->Upright();
+    const int flags = LoadFlags(format, upright, targetWidth);
+    return {FreeImageBitmap(LoadImageFile(format, path, flags)), upright, layout->orientation};
+}
+
+// The EXIF block that JPEG and WebP outputs carry over would otherwise tell
+// viewers to turn the already upright picture once more.
+void MarkBitmapExifUpright(FIBITMAP* bitmap)
+{
+    FITAG* exif = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_EXIF_RAW, bitmap, "ExifRaw", &exif) || !exif)
+        return;
+    const auto* value = static_cast<const std::uint8_t*>(FreeImage_GetTagValue(exif));
+    std::vector<std::uint8_t> bytes(value, value + FreeImage_GetTagLength(exif));
+    if (MarkExifUpright(bytes.data(), bytes.size()))
+        FreeImage_SetTagValue(exif, bytes.data());
+}
+
+// Flips and turns the stored rows so that the picture stands as it was
+// taken. Each orientation is a mirror image or not, then a turn, in
+// FreeImage's counter-clockwise degrees.
+FreeImageBitmap TurnUpright(FreeImageBitmap image, Orientation orientation)
+{
+    struct Turn
+    {
+        bool mirror;
+        double degrees;
+    };
+    static constexpr Turn kTurns[] = {
+        {false, 0}, {true, 0}, {false, 180}, {true, 180},
+        {true, 90}, {false, -90}, {true, -90}, {false, 90},
+    };
+    if (orientation == kUpright)
+        return image;
+    MarkBitmapExifUpright(image.get());
+    const Turn turn = kTurns[orientation - 1];
+    if (turn.mirror && !FreeImage_FlipHorizontal(image.get()))
+        return nullptr;
+    if (turn.degrees == 0)
+        return image;
+    return FreeImageBitmap(FreeImage_Rotate(image.get(), turn.degrees));
 }
 
 bool IsStandard32Bits(FIBITMAP* bitmap)
@@ -290,7 +340,8 @@ FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFo
 }
 
 // Scales to the target size with Lanczos; an unchanged size is handed on as
-// it is. FreeImage shrinks an image across its width first and then down its
+// it is, which is the picture decoded whole at its own size: the filter would
+// give back the same pixels. FreeImage shrinks an image across its width first and then down its
 // height; making those two passes two calls gives the same pixels and lets the
 // source go before the second pass, so the source, the intermediate and the
 // result are never all held at once.
@@ -310,9 +361,9 @@ FreeImageBitmap ScaleTo(FreeImageBitmap image, int width, int height)
     return FreeImageBitmap(FreeImage_Rescale(image.get(), width, height, FILTER_LANCZOS3));
 }
 
-bool Save(FreeImageBitmap image, FREE_IMAGE_FORMAT format, const wxString& path)
+bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
 {
-    if (SaveImageFile(format, image.get(), FileSystemPath(path), 0))
+    if (SaveImageFile(format.format, image.get(), FileSystemPath(path), format.saveFlags))
         return true;
     // The writer creates or empties the file before it can refuse the image.
     RemoveIncompleteOutput(path);
@@ -350,7 +401,10 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::UnreadableSource);
 
     Report(progress, Stage::Converting);
-    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, *target);
+    FreeImageBitmap image = TurnUpright(std::move(source.image), source.orientation);
+    if (!image)
+        return Message(Ending::CannotResize);
+    image = PreparePixels(std::move(image), sourceFormat, *target);
     if (!image)
         return Message(Ending::CannotResize);
 
@@ -362,7 +416,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::CannotResize);
 
     Report(progress, Stage::Writing);
-    if (!Save(std::move(image), target->format, outputPath))
+    if (!Save(std::move(image), *target, outputPath))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
 }

@@ -6,11 +6,16 @@ namespace
 constexpr unsigned kIconSide = 256;
 
 constexpr ImageFormat kFormats[] = {
-    {"PNG", FIF_PNG, true, std::nullopt},    {"JPG", FIF_JPEG, false, std::nullopt},
-    {"JPEG", FIF_JPEG, false, std::nullopt}, {"WEBP", FIF_WEBP, true, std::nullopt},
-    {"ICO", FIF_ICO, true, kIconSide},       {"BMP", FIF_BMP, false, std::nullopt},
-    {"XPM", FIF_XPM, false, std::nullopt},   {"TIF", FIF_TIFF, true, std::nullopt},
-    {"TIFF", FIF_TIFF, true, std::nullopt},  {"TGA", FIF_TARGA, true, std::nullopt},
+    {"PNG", FIF_PNG, true, std::nullopt, PNG_Z_BEST_SPEED},
+    {"JPG", FIF_JPEG, false, std::nullopt, 0},
+    {"JPEG", FIF_JPEG, false, std::nullopt, 0},
+    {"WEBP", FIF_WEBP, true, std::nullopt, 0},
+    {"ICO", FIF_ICO, true, kIconSide, 0},
+    {"BMP", FIF_BMP, false, std::nullopt, 0},
+    {"XPM", FIF_XPM, false, std::nullopt, 0},
+    {"TIF", FIF_TIFF, true, std::nullopt, 0},
+    {"TIFF", FIF_TIFF, true, std::nullopt, 0},
+    {"TGA", FIF_TARGA, true, std::nullopt, 0},
 };
 } // namespace
 

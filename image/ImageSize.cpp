@@ -9,13 +9,30 @@ PixelSize SizeOf(FIBITMAP* bitmap)
     return PixelSize{FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap)};
 }
 
-std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
 {
+    // FreeImage's header-only load of a progressive JPEG still decodes every
+    // scan, a second or more for a large photo; the markers say it at once.
+    if (format == FIF_JPEG)
+        if (const std::optional<JpegHeader> header = ReadJpegHeader(file))
+            return ImageLayout{header->stored, header->orientation};
+
     const int flags = FreeImage_FIFSupportsNoPixels(format) ? FIF_LOAD_NOPIXELS : 0;
     const FreeImageBitmap bitmap(LoadImageFile(format, file, flags));
     if (!bitmap)
         return std::nullopt;
-    return SizeOf(bitmap.get());
+    // FreeImage reads a TIFF's pixels as stored but does not expose its
+    // Orientation tag.
+    const Orientation orientation = format == FIF_TIFF ? ReadTiffOrientation(file) : kUpright;
+    return ImageLayout{SizeOf(bitmap.get()), orientation};
+}
+
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+{
+    const std::optional<ImageLayout> layout = ReadImageLayout(format, file);
+    if (!layout)
+        return std::nullopt;
+    return layout->Upright();
 }
 
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path)

@@ -7,17 +7,26 @@
 #include <wx/string.h>
 
 #include "image/FreeImageInclude.h"
-
-struct PixelSize
-{
-    unsigned width = 0;
-    unsigned height = 0;
-};
+#include "image/ImageHeader.h"
+#include "image/PixelSize.h"
 
 PixelSize SizeOf(FIBITMAP* bitmap);
 
-// The size of the image in file, in the given format. Reads only the header
-// where FreeImage can, so a large photo costs no decode.
+// How a picture is stored and which way up it is shown.
+struct ImageLayout
+{
+    PixelSize stored;
+    Orientation orientation = kUpright;
+
+    PixelSize Upright() const { return UprightSize(stored, orientation); }
+};
+
+// The layout of the image in file, in the given format, from its header
+// alone where the format allows: a JPEG's own markers, FreeImage's
+// header-only load for the other formats that have one.
+std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::filesystem::path& file);
+
+// The size of the image in file as a viewer shows it, turned upright.
 std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file);
 
 // The same, the format told by the file name's extension.

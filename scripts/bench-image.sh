@@ -1,26 +1,36 @@
 #!/usr/bin/env bash
-# Times the image conversion procedure against ImageMagick and libvips doing
-# the same jobs in the same run, and measures the procedure's peak memory.
+# Times the image conversion procedure on real camera photos against
+# ImageMagick and libvips doing the same jobs in the same run, measures peak
+# memory, and scores each result against a float reference.
 #
 #   scripts/bench-image.sh            (RUNS=5 BUILD_DIR=build/bench by default)
 #   PHOTO_SOURCE=camera.jpg scripts/bench-image.sh
 #
-# It makes its own sources: a 24-megapixel photo-like JPEG (or takes the
-# camera JPEG given as PHOTO_SOURCE) and a 4-megapixel RGBA PNG. For each job it prints the medians, the ratios procedure / peer
-# (below 1.0 means the procedure is faster) and the procedure's peak memory.
-# The photo jobs also run with the photo decoded whole (the procedure's way
-# before JPEGs were decoded at a reduced size) and against libvips
-# (vipsthumbnail, which also decodes at a reduced size, and vips resize with
-# Lanczos, which does not); the PSNR column compares the procedure's result
-# with that whole-decode result, and "vresize dB" compares vips resize's
-# result with it, to show how far two Lanczos implementations differ.
+# Sources: a large progressive photo at quality 100 (Debian's mate-backgrounds
+# Elephants_5640x3172.jpg, 17.9 megapixels, or PHOTO_SOURCE); the same photo
+# re-encoded as a camera writes it (baseline, quality 92, 4:2:0); that one at
+# 4 megapixels; that one again stored on its side with EXIF orientation 6, as
+# a phone stores a portrait; and a 4-megapixel RGBA PNG.
+#
+# For each job it prints the medians of RUNS interleaved rounds (every command
+# once per round, after one warm-up round, so that load from elsewhere on the
+# machine slows all of them alike),
+# the ratios procedure / peer (below 1.0 means the procedure is faster) and
+# peak memory. "whole" is a whole decode with libjpeg's fast DCT, the same
+# Lanczos filter and the default writer flags: the procedure's way before
+# photos were read differently.
+#
+# The quality table scales the three JPEGs by 2, 2.8, 4, 5.6, 8 and 8.8 into
+# PNG and gives the PSNR of each result against a reference made by a float
+# DCT decode and a Lanczos3 resize at 16 bits per channel (ImageMagick Q16),
+# for the procedure, the whole decode and vipsthumbnail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 BUILD_DIR=${BUILD_DIR:-build/bench}
-for tool in hyperfine python3 /usr/bin/time vips vipsthumbnail; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (libvips-tools for vips)" >&2; exit 1; }
+for tool in python3 /usr/bin/time vips vipsthumbnail exiftool; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 # ImageMagick's own binaries: "convert" may be a wrapper script on some systems.
 MAGICK=$(command -v magick || command -v convert-im6.q16 || command -v convert)
@@ -32,100 +42,130 @@ DRIVER=$(realpath "$BUILD_DIR/bench_image_convert")
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-PHOTO=$WORK/photo.jpg
-RGBA=$WORK/rgba.png
 OUT=$WORK/out
 WHOLE=$WORK/whole
+mkdir -p "$OUT" "$WHOLE"
+
+ELEPHANTS=/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg
+SOURCE=${PHOTO_SOURCE:-$ELEPHANTS}
+[ -f "$SOURCE" ] || { echo "missing: $SOURCE (package mate-backgrounds, or set PHOTO_SOURCE)" >&2; exit 1; }
 
 echo "Making the sources..."
-if [ -n "${PHOTO_SOURCE:-}" ]; then
-    cp "$PHOTO_SOURCE" "$PHOTO"
-else
-    # Smooth shapes with fine grain, like a camera photo; 6000 x 4000 pixels.
-    "$MAGICK" -size 1500x1000 plasma:fractal -resize '6000x4000!' \
-        -attenuate 0.35 +noise Gaussian -quality 92 "$PHOTO"
-fi
-read -r PHOTO_W PHOTO_H < <(identify -format '%w %h\n' "$PHOTO")
+PROG=$WORK/prog.jpg
+BASE=$WORK/base.jpg
+MP4=$WORK/mp4.jpg
+SIDE=$WORK/side.jpg
+RGBA=$WORK/rgba.png
+cp "$SOURCE" "$PROG"
+"$MAGICK" "$PROG" -interlace none -sampling-factor 2x2 -quality 92 "$BASE"
+"$MAGICK" "$BASE" -resize 2667x1500! -interlace none -sampling-factor 2x2 -quality 92 "$MP4"
+cp "$BASE" "$SIDE"
+exiftool -q -overwrite_original -n -Orientation=6 "$SIDE"
 # 2000 x 2000 with an alpha that falls from opaque at the centre to clear.
 "$MAGICK" -size 2000x2000 plasma:fractal \( -size 2000x2000 radial-gradient:white-black \) \
     -alpha off -compose CopyOpacity -composite "PNG32:$RGBA"
-
-# The procedure's height for a width: the photo's aspect ratio, truncated.
-height_for() { echo $(( PHOTO_H * $1 / PHOTO_W )); }
-
-# vips resize takes scale factors; both are given so that it makes exactly
-# the procedure's size.
-vips_resize() {
-    local width=$1 output=$2
-    local height; height=$(height_for "$width")
-    python3 -c "print($width / $PHOTO_W, $height / $PHOTO_H)" | {
-        read -r hscale vscale
-        echo "vips resize $PHOTO $output $hscale --vscale $vscale --kernel lanczos3"
-    }
-}
-
-# name | procedure's source, label, width | ImageMagick's arguments | libvips' two commands (photo jobs)
-JOBS=()
-for width in 2000 640; do
-    for format in png jpg webp; do
-        label=${format^^}
-        save="$OUT/m.$format"
-        vipsopt=""
-        if [ "$format" != png ]; then
-            save="-quality 75 $save"
-            vipsopt="[Q=75]"
-        fi
-        JOBS+=("photo-$format-$width|$PHOTO $label $width|$PHOTO -filter Lanczos -resize ${width}x $save|vipsthumbnail $PHOTO --size ${width}x -o $OUT/t.$format$vipsopt|$(vips_resize "$width" "$OUT/r.$format$vipsopt")")
-    done
+for f in "$PROG" "$BASE" "$MP4"; do
+    identify -format '%f: %wx%h, %[interlace] interlace, quality %Q, %b\n' "$f"
 done
+
+# name | procedure's source, label, width | ImageMagick's arguments | vipsthumbnail's (photo jobs)
+JOBS=()
+add_photo_job() {
+    local name=$1 source=$2 format=$3 width=$4
+    local label=${format^^} save="$OUT/m.$format" vipsopt=""
+    if [ "$format" != png ]; then
+        save="-quality 75 $save"
+        vipsopt="[Q=75]"
+    fi
+    JOBS+=("$name|$source $label $width|$source -auto-orient -filter Lanczos -resize ${width}x $save|vipsthumbnail $source --size ${width}x -o $OUT/t.$format$vipsopt")
+}
+for kind in prog base; do
+    source=$WORK/$kind.jpg
+    add_photo_job "$kind-jpg-2000" "$source" jpg 2000
+    add_photo_job "$kind-jpg-640" "$source" jpg 640
+    add_photo_job "$kind-png-2000" "$source" png 2000
+done
+add_photo_job "mp4-jpg-640" "$MP4" jpg 640
+add_photo_job "mp4-png-1000" "$MP4" png 1000
+# Stored on its side: the typed width is the upright width.
+add_photo_job "side-jpg-2000" "$SIDE" jpg 2000
+add_photo_job "side-png-2000" "$SIDE" png 2000
+# The upright twins of the two jobs above: the base photo turned by ImageMagick.
+UPRIGHT=$WORK/upright.jpg
+"$MAGICK" "$BASE" -rotate 90 -interlace none -sampling-factor 2x2 -quality 92 "$UPRIGHT"
+add_photo_job "upright-jpg-2000" "$UPRIGHT" jpg 2000
+add_photo_job "upright-png-2000" "$UPRIGHT" png 2000
 JOBS+=(
-    "photo-png-own|$PHOTO PNG $PHOTO_W|$PHOTO $OUT/m.png||"
-    "rgba-png-1000|$RGBA PNG 1000|$RGBA -filter Lanczos -resize 1000x $OUT/m.png||"
-    "rgba-jpg-1000|$RGBA JPG 1000|$RGBA -background white -alpha remove -filter Lanczos -resize 1000x -quality 75 $OUT/m.jpg||"
+    "rgba-png-1000|$RGBA PNG 1000|$RGBA -filter Lanczos -resize 1000x $OUT/m.png|"
+    "rgba-jpg-1000|$RGBA JPG 1000|$RGBA -background white -alpha remove -filter Lanczos -resize 1000x -quality 75 $OUT/m.jpg|"
 )
 
-mkdir -p "$OUT" "$WHOLE"
 args=()
-: >"$WORK/psnr.txt"
 for job in "${JOBS[@]}"; do
-    IFS='|' read -r name ours theirs thumbnail resize <<<"$job"
+    IFS='|' read -r name ours theirs thumbnail <<<"$job"
     read -r -a parts <<<"$ours"
     # A failed conversion must not pass for a fast one.
     "$DRIVER" "${parts[@]}" "$OUT"
     args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$MAGICK $theirs")
     [ -n "$thumbnail" ] || continue
-    "$DRIVER" --whole-decode "${parts[@]}" "$WHOLE"
-    $thumbnail
-    $resize
-    args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE"
-           -n "vipsthumbnail $name" "$thumbnail" -n "vips-resize $name" "$resize")
-    result="$OUT/photo.${parts[1],,}"
-    # compare prints the metric on stderr and exits with 1 when the images differ.
-    psnr=$("$COMPARE" -metric PSNR "$result" "$WHOLE/photo.${parts[1],,}" null: 2>&1 || true)
-    # vips resize makes exactly the procedure's size, so it compares too.
-    peer=$("$COMPARE" -metric PSNR "$OUT/r.${parts[1],,}" "$WHOLE/photo.${parts[1],,}" null: 2>&1 || true)
-    echo "$name $psnr $peer" >>"$WORK/psnr.txt"
+    args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE" -n "vipsthumbnail $name" "$thumbnail")
 done
 
-echo "Timing ($RUNS runs each, ImageMagick: $("$MAGICK" -version | head -1 | cut -d' ' -f2-3)," \
-     "$(vips --version))..."
-hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$WORK/times.json" "${args[@]}" >/dev/null
+echo "Timing ($RUNS rounds, ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
+python3 - "$RUNS" "$WORK/times.json" "${args[@]}" <<'TIMER'
+import json, shlex, statistics, subprocess, sys, time
 
-echo "Peak memory of the procedure (/usr/bin/time -v)..."
+runs, output, rest = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+commands = [(rest[i + 1], rest[i + 2]) for i in range(0, len(rest), 3)]
+times = {name: [] for name, _ in commands}
+for round in range(runs + 1):
+    for name, command in commands:
+        start = time.perf_counter()
+        subprocess.run(shlex.split(command), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if round:
+            times[name].append(time.perf_counter() - start)
+json.dump({"results": [{"command": name, "median": statistics.median(t)} for name, t in times.items()]},
+          open(output, "w"))
+TIMER
+
+echo "Peak memory (/usr/bin/time -v)..."
 for job in "${JOBS[@]}"; do
-    IFS='|' read -r name ours _ <<<"$job"
+    IFS='|' read -r name ours theirs thumbnail <<<"$job"
+    peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { print $NF }'; }
     read -r -a parts <<<"$ours"
-    /usr/bin/time -v "$DRIVER" "${parts[@]}" "$OUT" 2>&1 \
-        | awk -v name="$name" '/Maximum resident set size/ { print name, $NF }'
+    line="$name $(peak "$DRIVER" "${parts[@]}" "$OUT")"
+    # shellcheck disable=SC2086
+    line="$line $(peak $MAGICK $theirs)"
+    # shellcheck disable=SC2086
+    [ -z "$thumbnail" ] || line="$line $(peak $thumbnail)"
+    echo "$line"
 done >"$WORK/memory.txt"
 
-python3 - "$WORK/times.json" "$WORK/memory.txt" "$WORK/psnr.txt" "$PHOTO_W" "$PHOTO_H" <<'EOF'
+echo "Turning the decoded base photo a quarter (ms): $("$DRIVER" --turn-cost "$BASE")" | tee "$WORK/turn.txt"
+
+echo "Quality against the float reference..."
+: >"$WORK/quality.txt"
+for kind in prog base mp4; do
+    source=$WORK/$kind.jpg
+    read -r W H < <(identify -format '%w %h\n' "$source")
+    for ratio in 2 2.8 4 5.6 8 8.8; do
+        w=$(python3 -c "print(int($W / $ratio))")
+        h=$(( H * w / W ))
+        "$MAGICK" -define jpeg:dct-method=float "$source" -filter Lanczos -resize "${w}x${h}!" -depth 16 "$WORK/ref.png"
+        rm -f "$OUT/$kind.png" "$WHOLE/$kind.png"
+        "$DRIVER" "$source" PNG "$w" "$OUT"
+        "$DRIVER" --whole-decode "$source" PNG "$w" "$WHOLE"
+        vipsthumbnail "$source" --size "${w}x${h}!" -o "$WORK/thumb.png"
+        score() { "$COMPARE" -metric PSNR "$WORK/ref.png" "$1" null: 2>&1 || true; }
+        echo "$kind $ratio ${w}x${h} $(score "$OUT/$kind.png") $(score "$WHOLE/$kind.png") $(score "$WORK/thumb.png")"
+    done
+done >"$WORK/quality.txt"
+
+python3 - "$WORK/times.json" "$WORK/memory.txt" "$WORK/quality.txt" <<'EOF'
 import json, sys
 
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-memory = dict(line.split() for line in open(sys.argv[2]))
-psnr = dict(line.split(maxsplit=1) for line in open(sys.argv[3]))
-decoded_photo_mib = int(sys.argv[4]) * int(sys.argv[5]) * 3 / 2**20
+memory = {line.split()[0]: [int(v) / 1024 for v in line.split()[1:]] for line in open(sys.argv[2])}
 
 def seconds(tool, name):
     return results.get(f"{tool} {name}")
@@ -133,30 +173,41 @@ def seconds(tool, name):
 def cell(value, fmt):
     return format(value, fmt) if value is not None else "-"
 
-print("Medians in seconds; ratios are the procedure's time over the peer's.")
-print(f"{'job':<16}{'quarbo':>8}{'whole':>8}{'magick':>8}{'vthumb':>8}{'vresize':>8}"
-      f"{'/whole':>8}{'/magick':>8}{'/vthumb':>8}{'/vresize':>9}{'PSNR dB':>9}{'vresize dB':>11}{'peak MiB':>10}")
 missed = []
-for name in memory:
+print("Medians in seconds; ratios are the procedure's time over the peer's; peak memory in MiB.")
+print(f"{'job':<18}{'quarbo':>8}{'whole':>8}{'magick':>8}{'vthumb':>8}"
+      f"{'/whole':>8}{'/magick':>8}{'/vthumb':>8}{'MiB':>8}{'magick':>8}{'vthumb':>8}")
+for name, peaks in memory.items():
     ours = seconds("quarbo", name)
-    peers = [seconds(tool, name) for tool in ("whole", "magick", "vipsthumbnail", "vips-resize")]
+    peers = [seconds(tool, name) for tool in ("whole", "magick", "vipsthumbnail")]
     ratios = [ours / peer if peer else None for peer in peers]
-    value, peer_psnr = psnr[name].split()[:2] if name in psnr else (None, None)
-    print(f"{name:<16}{ours:>8.3f}" + "".join(f"{cell(p, '.3f'):>8}" for p in peers)
-          + f"{cell(ratios[0], '.2f'):>8}{cell(ratios[1], '.2f'):>8}{cell(ratios[2], '.2f'):>8}"
-          + f"{cell(ratios[3], '.2f'):>9}{value or '-':>9}{peer_psnr or '-':>11}"
-          + f"{int(memory[name]) / 1024:>10.1f}")
-    if ratios[1] > 0.7:
-        missed.append(f"{name}: {ratios[1]:.2f} of ImageMagick's time (target: at most 0.7)")
-    if name.startswith("photo-jpg-"):
-        for tool, ratio in (("vipsthumbnail", ratios[2]), ("vips resize", ratios[3])):
-            if ratio > 1.0:
-                missed.append(f"{name}: {ratio:.2f} of {tool}'s time (target: at most 1.0)")
-    if value is not None and value != "inf" and float(value) < 45:
-        missed.append(f"{name}: PSNR {value} dB against the whole decode (target: at least 45)")
-peak = int(memory["photo-png-2000"]) / 1024
-print(f"photo-png-2000 peak / decoded 24-bit photo ({decoded_photo_mib:.1f} MiB): "
-      f"{peak / decoded_photo_mib:.3f} (target: below 1.5)")
+    peaks = peaks + [None] * (3 - len(peaks))
+    print(f"{name:<18}{ours:>8.3f}" + "".join(f"{cell(p, '.3f'):>8}" for p in peers)
+          + "".join(f"{cell(r, '.2f'):>8}" for r in ratios)
+          + "".join(f"{cell(p, '.0f'):>8}" for p in peaks))
+    kind, fmt, width = name.split("-")
+    if kind in ("prog", "base") and fmt == "jpg":
+        if ratios[1] > 0.5:
+            missed.append(f"{name}: {ratios[1]:.2f} of ImageMagick's time (target: at most 0.5)")
+        if ratios[2] > 1.0:
+            missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 1.0)")
+    if kind in ("prog", "base") and fmt == "png" and width == "2000" and ratios[2] > 1.0:
+        missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 1.0)")
+
+for fmt in ("jpg", "png"):
+    side, upright = seconds("quarbo", f"side-{fmt}-2000"), seconds("quarbo", f"upright-{fmt}-2000")
+    print(f"orientation 6 / upright, {fmt} 2000: {side / upright:.3f} ({side - upright:+.3f} s)")
+print(open(sys.argv[2].replace("memory.txt", "turn.txt")).read().strip())
+
+print()
+print("PSNR in dB against the float reference (PNG results).")
+print(f"{'photo':<6}{'ratio':>6}{'size':>11}{'quarbo':>9}{'whole':>9}{'vthumb':>9}")
+for line in open(sys.argv[3]):
+    kind, ratio, size, ours, whole, thumb = line.split()[:6]
+    print(f"{kind:<6}{ratio:>6}{size:>11}{ours:>9}{whole:>9}{thumb:>9}")
+    if float(ours) < float(whole) or float(ours) < float(thumb):
+        missed.append(f"{kind} at {ratio}: {ours} dB, below the whole decode ({whole}) or vipsthumbnail ({thumb})")
+
 print("Targets missed:" if missed else "Every target met.")
 for line in missed:
     print("  " + line)

@@ -24,6 +24,7 @@ struct SoundSpec
 // a mixed-up channel or a dropped block changes the samples.
 inline bool WriteSound(const wxString& path, const SoundSpec& sound)
 {
+    constexpr double kPi = 3.14159265358979323846;
     SF_INFO info{};
     info.format = sound.format;
     info.channels = sound.channels;
@@ -38,8 +39,8 @@ inline bool WriteSound(const wxString& path, const SoundSpec& sound)
             const double t = static_cast<double>(frame) / sound.sampleRate;
             const double pitch = 220.0 * (1.0 + 0.25 * channel);
             samples[static_cast<size_t>(frame * sound.channels + channel)] =
-                static_cast<float>(0.4 * std::sin(2 * M_PI * pitch * t) +
-                                   0.2 * std::sin(2 * M_PI * 1.5 * pitch * t));
+                static_cast<float>(0.4 * std::sin(2 * kPi * pitch * t) +
+                                   0.2 * std::sin(2 * kPi * 1.5 * pitch * t));
         }
     return sf_writef_float(file.get(), samples.data(), sound.frames) == sound.frames;
 }

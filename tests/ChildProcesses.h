@@ -8,7 +8,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <wx/msw/wrapwin.h>
 #else
 #include <signal.h>
 #include <sys/types.h>

@@ -2,14 +2,21 @@
 // script: bench_image_convert [--whole-decode] <source> <label> <width> <output folder>.
 // Prints nothing on success, the outcome's text otherwise.
 //
+// bench_image_convert --turn-cost <source> prints the median time, in
+// milliseconds, that turning the decoded source a quarter takes: what an
+// upright photo stored on its side costs over one stored upright.
+//
 // With --whole-decode it makes the same result from a source decoded at its
 // full size, with the same Lanczos filter and the same writer: the reference
 // that a reduced decode of a JPEG is compared with.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -37,10 +44,32 @@ bool ConvertWholeDecoded(const wxString& source, const wxString& label, int widt
     const std::string output = FileSystemPath(OutputFilePath(folder, source, label));
     return image && FreeImage_Save(FindImageFormat(label)->format, image.get(), output.c_str(), 0);
 }
+double MedianTurnMilliseconds(const char* source)
+{
+    const FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(source), source, JPEG_ACCURATE));
+    if (!image)
+        return -1;
+    std::vector<double> times;
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const FreeImageBitmap turned(FreeImage_Rotate(image.get(), -90));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--turn-cost") == 0)
+    {
+        FreeImage_Initialise(FALSE);
+        std::printf("%.1f\n", MedianTurnMilliseconds(argv[2]));
+        FreeImage_DeInitialise();
+        return 0;
+    }
     const bool wholeDecode = argc == 6 && std::strcmp(argv[1], "--whole-decode") == 0;
     if (argc != 5 && !wholeDecode)
     {

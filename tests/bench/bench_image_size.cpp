@@ -7,14 +7,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
+#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/string.h>
 
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImageFile.h"
 #include "image/ImageSize.h"
 
 namespace
@@ -56,27 +59,49 @@ double MedianMilliseconds(int repetitions, const std::function<void()>& job)
     return times[times.size() / 2];
 }
 
-void Compare(const wxString& path, FREE_IMAGE_FORMAT format, int repetitions)
+void Compare(const wxString& path, FREE_IMAGE_FORMAT format, const char* what, int repetitions)
 {
-    const std::string file = FileSystemPath(path);
+    const std::filesystem::path file = FileSystemPath(path);
     const double sizeRead = MedianMilliseconds(repetitions, [&] {
         if (!ImageSizeByExtension(path))
             std::abort();
     });
     const double decode = MedianMilliseconds(repetitions, [&] {
-        if (!FreeImageBitmap(FreeImage_Load(format, file.c_str(), 0)))
+        if (!FreeImageBitmap(LoadImageFile(format, file, 0)))
             std::abort();
     });
-    std::printf("%-5s  size read %9.3f ms   full decode %9.3f ms   ratio %.4f (1/%.0f)\n",
-                FreeImage_GetFormatFromFIF(format), sizeRead, decode, sizeRead / decode, decode / sizeRead);
+    std::printf("%-28s size read %9.3f ms   full decode %9.3f ms   ratio 1/%.0f\n", what, sizeRead, decode,
+                decode / sizeRead);
 }
+
+// Every format the file dialog offers, written from the photo. An icon holds
+// at most 256 x 256 pixels, and an XPM of the whole photo would take minutes
+// to write, so those two are smaller.
+struct Written
+{
+    const char* name;
+    FREE_IMAGE_FORMAT format;
+    int flags;
+    unsigned width, height; // 0 for the photo's own size
+};
+constexpr Written kWritten[] = {
+    {"photo.jpg", FIF_JPEG, JPEG_QUALITYGOOD, 0, 0},
+    {"progressive.jpg", FIF_JPEG, JPEG_QUALITYGOOD | JPEG_PROGRESSIVE, 0, 0},
+    {"photo.png", FIF_PNG, 0, 0, 0},
+    {"photo.webp", FIF_WEBP, 0, 0, 0},
+    {"photo.bmp", FIF_BMP, 0, 0, 0},
+    {"photo.tif", FIF_TIFF, 0, 0, 0},
+    {"photo.tga", FIF_TARGA, 0, 0, 0},
+    {"photo.xpm", FIF_XPM, 0, 2000, 1125},
+    {"photo.ico", FIF_ICO, 0, 256, 256},
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: %s <work folder> [repetitions]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <work folder> [repetitions] [JPEG photos...]\n", argv[0]);
         return 2;
     }
     wxInitializer wx;
@@ -85,13 +110,19 @@ int main(int argc, char** argv)
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
 
     const FreeImageBitmap photo = MakePhoto();
-    const wxString jpeg = folder + "/photo.jpg";
-    const wxString png = folder + "/photo.png";
-    FreeImage_Save(FIF_JPEG, photo.get(), FileSystemPath(jpeg).c_str(), 0);
-    FreeImage_Save(FIF_PNG, photo.get(), FileSystemPath(png).c_str(), 0);
-
-    std::printf("%u x %u, median of %d runs\n", kWidth, kHeight, repetitions);
-    Compare(jpeg, FIF_JPEG, repetitions);
-    Compare(png, FIF_PNG, repetitions);
+    std::printf("Written from a %u x %u picture (XPM 2000 x 1125, ICO 256 x 256), median of %d runs\n", kWidth,
+                kHeight, repetitions);
+    for (const Written& w : kWritten)
+    {
+        const wxString path = folder + "/" + w.name;
+        FreeImageBitmap scaled;
+        if (w.width)
+            scaled.reset(FreeImage_Rescale(photo.get(), w.width, w.height, FILTER_BILINEAR));
+        if (!SaveImageFile(w.format, w.width ? scaled.get() : photo.get(), FileSystemPath(path), w.flags))
+            std::abort();
+        Compare(path, w.format, w.name, repetitions);
+    }
+    for (int i = 3; i < argc; ++i)
+        Compare(wxString::FromUTF8(argv[i]), FIF_JPEG, wxFileName(argv[i]).GetFullName().utf8_str(), repetitions);
     return 0;
 }

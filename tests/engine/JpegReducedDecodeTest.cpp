@@ -15,8 +15,10 @@ using namespace fixtures;
 
 namespace
 {
-// A JPEG scaled to half its size or less is decoded at a reduced size and
-// then scaled with Lanczos; anything else is decoded whole, as before.
+// A JPEG shrunk to a sixteenth of its size or less is decoded at a reduced
+// size no smaller than eight times the result, then scaled with Lanczos;
+// anything else is decoded whole. JPEGs are decoded with libjpeg's accurate
+// DCT.
 class JpegReducedDecodeTest : public ::testing::Test
 {
 protected:
@@ -140,33 +142,30 @@ TEST_F(JpegReducedDecodeTest, TheResultHasTheTargetSizeAndThePixelsOfItsDecodePa
         unsigned bpp, width, height;
         int targetWidth;
         unsigned expectedWidth, expectedHeight;
-        int requested; // the size asked of the JPEG decoder; 0 for a whole decode
+        int requested; // the longer side asked of the JPEG decoder; 0 for none
     };
     const Case cases[] = {
-        {"exactly half: decoded at the target size", FIF_JPEG, "half.jpg", 24, 640, 480, 320,
-         320, 240, 320},
-        {"just above half: decoded whole", FIF_JPEG, "above.jpg", 24, 640, 480, 321, 321, 240, 0},
-        {"odd sides halved and rounded down", FIF_JPEG, "odd.jpg", 24, 1001, 751, 500, 500, 375,
-         500},
-        {"a quarter", FIF_JPEG, "quarter.jpg", 24, 640, 480, 160, 160, 120, 160},
-        {"just above a quarter: decoded at half", FIF_JPEG, "q1.jpg", 24, 640, 480, 161, 161, 120,
-         161},
-        {"an eighth", FIF_JPEG, "eighth.jpg", 24, 640, 480, 80, 80, 60, 80},
-        {"below an eighth: decoded at an eighth", FIF_JPEG, "tiny.jpg", 24, 640, 480, 33, 33, 24,
-         33},
-        {"portrait: the height is the longer side", FIF_JPEG, "tall.jpg", 24, 480, 640, 120, 120,
-         160, 160},
-        {"greyscale", FIF_JPEG, "grey.jpg", 8, 640, 480, 160, 160, 120, 160},
-        {"thin: the height reaches the floor of 1", FIF_JPEG, "strip.jpg", 24, 4000, 3, 1000,
-         1000, 1, 1000},
-        {"one row: the floor of 1 is more than half", FIF_JPEG, "row.jpg", 24, 1000, 1, 10, 10, 1,
-         0},
-        {"a thin column", FIF_JPEG, "column.jpg", 24, 3, 4000, 1, 1, 1333, 1333},
-        {"a PNG is decoded whole", FIF_PNG, "plain.png", 24, 640, 480, 160, 160, 120, 0},
-        {"the signature decides: a PNG named .jpg", FIF_PNG, "png.jpg", 24, 640, 480, 160, 160,
-         120, 0},
-        {"the signature decides: a JPEG named .png", FIF_JPEG, "jpeg.png", 24, 640, 480, 160, 160,
-         120, 160},
+        {"an eighth: still decoded whole", FIF_JPEG, "eighth.jpg", 24, 640, 480, 80, 80, 60, 0},
+        {"odd sides", FIF_JPEG, "odd.jpg", 24, 1001, 751, 125, 125, 93, 1000},
+        {"just below an eighth: a hint met at full size", FIF_JPEG, "half.jpg", 24, 640, 480, 79, 79, 59,
+         632},
+        {"a sixteenth: decoded at half", FIF_JPEG, "sixteenth.jpg", 24, 640, 480, 40, 40, 30, 320},
+        {"just below a sixteenth: a hint met at full size", FIF_JPEG, "whole.jpg", 24, 640, 480, 41, 41, 30,
+         328},
+        {"a thirty-second: decoded at a quarter", FIF_JPEG, "quarter.jpg", 24, 640, 480, 20, 20, 15,
+         160},
+        {"a sixty-fourth: decoded at an eighth", FIF_JPEG, "tiny.jpg", 24, 640, 480, 10, 10, 7, 80},
+        {"portrait: the height is the longer side", FIF_JPEG, "tall.jpg", 24, 480, 640, 30, 30, 40,
+         320},
+        {"greyscale", FIF_JPEG, "grey.jpg", 8, 640, 480, 40, 40, 30, 320},
+        {"thin: the height reaches the floor of 1", FIF_JPEG, "strip.jpg", 24, 4000, 3, 250, 250, 1,
+         2000},
+        {"one row: the width decides", FIF_JPEG, "row.jpg", 24, 1000, 1, 10, 10, 1, 80},
+        {"a thin column: decoded whole", FIF_JPEG, "column.jpg", 24, 3, 4000, 1, 1, 1333, 0},
+        {"a PNG is decoded whole", FIF_PNG, "plain.png", 24, 640, 480, 40, 40, 30, 0},
+        {"the signature decides: a PNG named .jpg", FIF_PNG, "png.jpg", 24, 640, 480, 40, 40, 30, 0},
+        {"the signature decides: a JPEG named .png", FIF_JPEG, "jpeg.png", 24, 640, 480, 40, 40, 30,
+         320},
     };
     for (const Case& c : cases)
     {
@@ -176,28 +175,29 @@ TEST_F(JpegReducedDecodeTest, TheResultHasTheTargetSizeAndThePixelsOfItsDecodePa
         ASSERT_TRUE(result) << c.why;
         EXPECT_EQ(FreeImage_GetWidth(result.get()), c.expectedWidth) << c.why;
         EXPECT_EQ(FreeImage_GetHeight(result.get()), c.expectedHeight) << c.why;
-        const FreeImageBitmap expected =
-            LoadAndScale(source, c.requested << 16, c.expectedWidth, c.expectedHeight);
+        const int flags = c.format == FIF_JPEG ? JPEG_ACCURATE | c.requested << 16 : 0;
+        const FreeImageBitmap expected = LoadAndScale(source, flags, c.expectedWidth, c.expectedHeight);
         EXPECT_TRUE(SamePixels(result.get(), expected.get())) << c.why;
     }
 }
 
 TEST_F(JpegReducedDecodeTest, AReducedDecodeComesCloseToTheWholeDecode)
 {
-    // Measured on this image: 46 to 50 dB where the filter scales the reduced
-    // decode, 42 dB at a quarter and an eighth, where the decode already has
-    // the target size and libjpeg's scaling alone makes the result.
-    const double minimumPsnr = 40;
+    // Against the whole picture decoded with the same DCT and scaled with the
+    // same filter, the reduced decode loses almost nothing. Measured on this
+    // image: 55 to 57 dB.
+    const double minimumPsnr = 50;
     const wxString source = m_folder / "photo.jpg";
-    ASSERT_TRUE(SaveAs(PhotoLike(768, 512).get(), FIF_JPEG, source, 90));
+    ASSERT_TRUE(SaveAs(PhotoLike(1536, 1024).get(), FIF_JPEG, source, 90));
 
-    const int widths[] = {384, 250, 192, 96, 60};
+    // Decoded at a half, a half, a quarter, an eighth.
+    const int widths[] = {96, 80, 48, 24};
     for (const int width : widths)
     {
         const FreeImageBitmap result = ConvertToBmp(source, width);
         ASSERT_TRUE(result) << width;
         const unsigned height = FreeImage_GetHeight(result.get());
-        const FreeImageBitmap whole = LoadAndScale(source, 0, unsigned(width), height);
+        const FreeImageBitmap whole = LoadAndScale(source, JPEG_ACCURATE, unsigned(width), height);
         ASSERT_TRUE(whole) << width;
         ASSERT_FALSE(SamePixels(result.get(), whole.get())) << width << " was decoded whole";
         const double psnr = Psnr(result.get(), whole.get());

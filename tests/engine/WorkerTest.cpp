@@ -168,6 +168,9 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
         {"hello_request_opening_garbage_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
         {"hello_request_opening_gossip_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
         {"hello_request_opening_hello_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
+        {"hello_request_opening_oddstage_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
+        // Nothing may follow the outcome.
+        {"hello_request_writing_outcome_opening", WorkerEnd::Stopped, kWriteFailed, kWriteFailed},
         {"hello2_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"hello0_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
@@ -217,7 +220,6 @@ TEST(Worker, ThatCannotStartSaysSo)
         std::string bytes;
     } unusable[] = {
         {"a text that is no program", "#!/nessun/interprete\n"},
-        {"a program that says nothing", "#!/bin/sh\nexit 0\n"},
         {"an empty file", ""},
     };
     for (const auto& c : unusable)
@@ -231,9 +233,13 @@ TEST(Worker, ThatCannotStartSaysSo)
         wxRemoveFile(options.executable);
     }
 
+    EXPECT_EQ(ConvertImageInWorker(kSomeImage, Fake(folder, "silent")), kWorkerUnusable) << "a program that says nothing";
+
+#ifndef _WIN32 // Windows runs a program whatever its permission bits
     WorkerOptions notExecutable = Fake(folder, "hello_request_outcome");
     std::filesystem::permissions(FileSystemPath(notExecutable.executable), std::filesystem::perms::owner_read);
     EXPECT_EQ(ConvertImageInWorker(kSomeImage, notExecutable), kWorkerUnusable);
+#endif
 }
 
 // A job is driven step by step: several run at once, each can be cancelled,

@@ -10,11 +10,13 @@
 //   outcome    reports a successful conversion
 //   garbage    writes bytes that are no record
 //   gossip     writes a well-formed record of a kind the protocol lacks
+//   oddstage   reports a stage the protocol lacks
 //   hog        asks for more memory than a worker may have, a GiB at a
 //              time without touching it, and crashes if it gets it all
 //   abort      crashes
 //   sleep      never returns
-// Reaching the end of the script exits cleanly.
+// A step it does not know does nothing; reaching the end of the script exits
+// cleanly.
 
 #include <chrono>
 #include <cstdlib>
@@ -95,6 +97,8 @@ void Perform(const std::string& step)
         Send(EncodeRecord(OutcomeRecord({"Completato", "finto", wxICON_INFORMATION})));
     else if (step == "garbage")
         Send("x7:outcome\n");
+    else if (step == "oddstage")
+        Send(EncodeRecord({"stage", "flying"}));
     else if (step == "gossip")
         Send(EncodeRecord({"gossip", "x"}));
     else if (step == "hog")

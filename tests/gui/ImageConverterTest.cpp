@@ -10,6 +10,7 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
+#include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
 #include "image/ImageSize.h"
@@ -167,6 +168,37 @@ TEST(ImageConverter, FillsTheSizeFieldsFromThePickedImageWithTheIconCap)
         ImageDialog d;
         d.Choose(c.label);
         d.Pick(WriteImage(folder, wxString::Format("img%ux%u.png", c.width, c.height), c.width, c.height));
+        EXPECT_EQ(d.Fields(), c.expected);
+    }
+}
+
+TEST(ImageConverter, FillsTheSizeFieldsWithThePhotoTurnedUpright)
+{
+    // Stored lying on its side, as phones store portraits; shown upright.
+    TempFolder folder;
+    const FreeImageBitmap stored = fixtures::RedCorner(400, 300);
+    struct Case
+    {
+        const char* name;
+        int orientation;
+        const char* label;
+        Fields expected;
+    };
+    const Case cases[] = {
+        {"portrait.jpg", 6, "PNG", {"300", "400"}},   {"upside-down.jpg", 3, "PNG", {"400", "300"}},
+        {"portrait8.jpg", 8, "ICO", {"256", "256"}}, {"portrait.tif", 6, "JPG", {"300", "400"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxString path = folder / c.name;
+        if (wxString(c.name).EndsWith(".tif"))
+            fixtures::WriteOrientedTiff(stored.get(), c.orientation, path);
+        else
+            fixtures::WriteOrientedJpeg(stored.get(), c.orientation, path);
+        ImageDialog d;
+        d.Choose(c.label);
+        d.Pick(path);
         EXPECT_EQ(d.Fields(), c.expected);
     }
 }

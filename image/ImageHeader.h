@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "image/PixelSize.h"
+
+// What a picture's header says about it, read from its bytes without
+// decoding anything: a JPEG's size from its frame header, and the
+// orientation that EXIF (in a JPEG) or a TIFF's own tag gives.
+//
+// Every reader is bounded: it reads only what the markers and directories
+// point at, stops at the first frame header, gives up after a fixed number
+// of segments or directory entries, and gives "unknown" for a truncated or
+// malformed header instead of guessing.
+
+// Reads up to `size` bytes at `offset` into `into` and returns how many it
+// read; fewer than asked means the end of the data.
+using ReadAt = std::function<std::size_t(std::uint64_t offset, void* into, std::size_t size)>;
+
+// Orientation as EXIF and TIFF number it: 1 is upright; 2 to 8 say how the
+// stored rows must be flipped or turned to show the picture as it was taken.
+using Orientation = int;
+constexpr Orientation kUpright = 1;
+
+// Orientations 5 to 8 turn the picture a quarter, swapping width and height.
+bool SwapsSides(Orientation orientation);
+PixelSize UprightSize(PixelSize stored, Orientation orientation);
+
+// Where the orientation tag of a TIFF structure (a TIFF file or the body of
+// an EXIF block) is: its value, and the offset of its two value bytes.
+struct OrientationTag
+{
+    Orientation value = kUpright;
+    std::uint64_t offset = 0;
+};
+std::optional<OrientationTag> FindOrientationTag(const ReadAt& read);
+
+// The orientation a TIFF structure declares; upright when it declares none
+// or a value outside 1 to 8.
+Orientation ReadTiffOrientation(const ReadAt& read);
+
+struct JpegHeader
+{
+    PixelSize stored;                      // as the frame header gives it
+    Orientation orientation = kUpright;    // from the first EXIF block
+};
+std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read);
+
+// The same readers on a file; "unknown" when it cannot be opened.
+std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file);
+Orientation ReadTiffOrientation(const std::filesystem::path& file);
+
+// Rewrites the orientation in an EXIF block (as a JPEG's APP1 segment holds
+// it, with or without its leading "Exif\0\0") to upright, in place. Returns
+// false when the block has no orientation tag to rewrite.
+bool MarkExifUpright(std::uint8_t* exif, std::size_t size);

@@ -1,0 +1,7 @@
+#pragma once
+
+struct PixelSize
+{
+    unsigned width = 0;
+    unsigned height = 0;
+};
