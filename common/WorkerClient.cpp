@@ -166,6 +166,7 @@ void WorkerJob::Take(const Record& record)
     {
     case RecordKind::Stage:
         m_run.stage = StageFromRecord(record);
+        m_run.amount = AmountFromRecord(record);
         m_run.wroteOutput = m_run.wroteOutput || m_run.stage == Stage::Writing;
         break;
     case RecordKind::Folder:
