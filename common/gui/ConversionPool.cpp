@@ -8,11 +8,14 @@
 
 namespace
 {
-// How far one file is, in thousandths, by the last thing its worker reported.
+// How far one file is, in thousandths, by the last thing its worker reported:
+// a share per stage, and a long copy that counts its frames by those.
 int Permille(const WorkerRun& run)
 {
     if (!run.stage)
         return 0;
+    if (run.amount.total > 0)
+        return 100 + static_cast<int>(900 * run.amount.done / run.amount.total);
     switch (*run.stage)
     {
     case Stage::Opening:

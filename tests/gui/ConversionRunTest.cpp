@@ -10,6 +10,7 @@
 #include <wx/choice.h>
 #include <wx/dir.h>
 #include <wx/dnd.h>
+#include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -106,6 +107,15 @@ void PressEscape(wxWindow* window)
     window->ProcessWindowEvent(key);
 }
 
+template <class T>
+T* FindFirst(wxWindow* parent)
+{
+    for (wxWindow* child : parent->GetChildren())
+        if (auto* match = dynamic_cast<T*>(child))
+            return match;
+    return nullptr;
+}
+
 wxButton* CancelButton(ProgressWindow* window)
 {
     return FindByLabel<wxButton>(window, "Annulla");
@@ -148,6 +158,16 @@ TEST(Progress, ComesUpOnlyWhenAConversionTakesLongerThanHalfASecond)
         EXPECT_NE(FindByLabel<wxStaticText>(window, "lungo.wav"), nullptr);
         EXPECT_NE(FindByLabel<wxStaticText>(window, "Tempo trascorso: 0:00"), nullptr);
         ASSERT_NE(CancelButton(window), nullptr);
+        // The bar follows the frames the worker has encoded, past the share
+        // of opening the file.
+        wxGauge* bar = FindFirst<wxGauge>(window);
+        ASSERT_NE(bar, nullptr);
+        while (bar->GetValue() <= bar->GetRange() / 10)
+        {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        EXPECT_LT(bar->GetValue(), bar->GetRange());
         Click(CancelButton(window));
     };
     wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(look),
