@@ -173,7 +173,7 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
         {"hello_request_opening_oddstage_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
         // Nothing may follow the outcome.
         {"hello_request_writing_outcome_opening", WorkerEnd::Stopped, kWriteFailed, kWriteFailed},
-        {"hello2_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+        {"hello1_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"hello0_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"garbage_sleep", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
