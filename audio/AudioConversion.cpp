@@ -1,5 +1,6 @@
 #include "audio/AudioConversion.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/defs.h>
@@ -78,25 +79,28 @@ enum class CopyEnd
 // written and flags the failed write on the handle. Likewise a damaged source
 // ends its reads with 0 frames exactly as a healthy one does, and only the
 // handle's error tells them apart.
-CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, int channels, const ProgressObserver& progress)
+CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, const SF_INFO& sourceInfo, const ProgressObserver& progress)
 {
-    std::vector<float> block(static_cast<size_t>(channels) * kBlockFrames);
+    std::vector<float> block(static_cast<size_t>(sourceInfo.channels) * kBlockFrames);
     sf_count_t frames = 0;
+    Amount copied{0, sourceInfo.frames};
     while ((frames = sf_readf_float(source, block.data(), kBlockFrames)) > 0)
     {
         if (sf_writef_float(destination, block.data(), frames) != frames ||
             sf_error(destination) != SF_ERR_NO_ERROR)
             return CopyEnd::WriteError;
-        // Each block written shows that a long copy is still moving.
-        Report(progress, Stage::Writing);
+        // Each block written shows that a long copy is still moving, and how far.
+        copied.done += frames;
+        copied.total = std::max(copied.total, copied.done);
+        Report(progress, Stage::Writing, copied);
     }
     return sf_error(source) == SF_ERR_NO_ERROR ? CopyEnd::EndOfSource : CopyEnd::ReadError;
 }
 
-Outcome Transfer(SndFile source, SndFile destination, int channels, const wxString& outputPath,
+Outcome Transfer(SndFile source, SndFile destination, const SF_INFO& sourceInfo, const wxString& outputPath,
                  const ProgressObserver& progress)
 {
-    const CopyEnd end = CopyFrames(source.get(), destination.get(), channels, progress);
+    const CopyEnd end = CopyFrames(source.get(), destination.get(), sourceInfo, progress);
     source.reset();
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::EndOfSource && finished)
@@ -141,7 +145,7 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
         source.reset();
         return Message(Ending::DestinationDoesNotOpen, wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
     }
-    return Transfer(std::move(source), std::move(destination), sourceInfo.channels, outputPath, progress);
+    return Transfer(std::move(source), std::move(destination), sourceInfo, outputPath, progress);
 }
 
 Outcome AudioFailureAt(std::optional<Stage> stage)
