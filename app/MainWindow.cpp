@@ -2,6 +2,7 @@
 
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/font.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -9,8 +10,10 @@
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
+#include "common/gui/FileDrop.h"
 #include "common/gui/ProgramIcons.h"
 #include "image/ImageConverter.h"
+#include "image/ImageFormats.h"
 
 #include "audio_button.xpm"
 #include "image_button.xpm"
@@ -25,6 +28,25 @@ void DecorateTaskButton(wxButton* button, const char* const* xpm, const wxFont& 
     button->SetBitmap(wxBitmapBundle(wxBitmap(xpm)));
     button->SetBitmapPosition(wxLEFT);
     button->SetFont(font);
+}
+
+enum class FileKind
+{
+    Other,
+    Image,
+    Audio,
+};
+
+// By extension, as the file dialogs list them.
+FileKind KindOf(const wxString& path)
+{
+    const wxString extension = wxFileName(path).GetExt().Upper();
+    if (ImageFormatLabels().Index(extension) != wxNOT_FOUND)
+        return FileKind::Image;
+    for (const char* label : {"MP3", "WAV", "OGG"})
+        if (extension == label)
+            return FileKind::Audio;
+    return FileKind::Other;
 }
 } // namespace
 
@@ -58,6 +80,7 @@ MainWindow::MainWindow()
 
     panel->SetSizer(sizer, true);
     infoButton->SetFocus();
+    SetDropTarget(new FileDrop([this](const wxArrayString& paths) { OnDrop(paths); }));
 }
 
 void MainWindow::OnInfoButton(wxCommandEvent&)
@@ -76,4 +99,29 @@ void MainWindow::OnAudioButton(wxCommandEvent&)
 {
     AudioConverter dialog(this);
     dialog.ShowModal();
+}
+
+// The first file of a known kind decides which dialog opens; it gets the
+// dropped files of that kind. The dialog opens once the drop has finished.
+void MainWindow::OnDrop(const wxArrayString& paths)
+{
+    FileKind kind = FileKind::Other;
+    for (size_t i = 0; i < paths.size() && kind == FileKind::Other; ++i)
+        kind = KindOf(paths[i]);
+    wxArrayString chosen;
+    for (const wxString& path : paths)
+        if (KindOf(path) == kind)
+            chosen.push_back(path);
+    if (kind == FileKind::Image)
+        CallAfter([this, chosen] {
+            ImageConverter dialog(this);
+            dialog.SelectFiles(chosen);
+            dialog.ShowModal();
+        });
+    else if (kind == FileKind::Audio)
+        CallAfter([this, chosen] {
+            AudioConverter dialog(this);
+            dialog.SelectFiles(chosen);
+            dialog.ShowModal();
+        });
 }

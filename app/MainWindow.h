@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/frame.h>
 
 class MainWindow : public wxFrame
@@ -11,4 +12,5 @@ private:
     void OnInfoButton(wxCommandEvent& event);
     void OnImageButton(wxCommandEvent& event);
     void OnAudioButton(wxCommandEvent& event);
+    void OnDrop(const wxArrayString& paths);
 };

@@ -49,9 +49,9 @@ wxString ReportedOutputFolder(const wxString& kind)
     return folder;
 }
 
-void ReportStage(Stage stage)
+void ReportStage(Stage stage, Amount amount)
 {
-    Send(StageRecord(stage));
+    Send(StageRecord(stage, amount));
 }
 
 std::optional<Outcome> Convert(const Record& request)

@@ -1,5 +1,6 @@
 #include "audio/AudioConversion.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/defs.h>
@@ -78,27 +79,30 @@ enum class CopyEnd
 // written and flags the failed write on the handle. Likewise a damaged source
 // ends its reads with 0 frames exactly as a healthy one does, and only the
 // handle's error tells them apart.
-CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, int channels, const ProgressObserver& progress)
+CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, const SF_INFO& sourceInfo, const ProgressObserver& progress)
 {
-    std::vector<float> block(static_cast<size_t>(channels) * kBlockFrames);
+    std::vector<float> block(static_cast<size_t>(sourceInfo.channels) * kBlockFrames);
     sf_count_t frames = 0;
+    Amount copied{0, sourceInfo.frames};
     while ((frames = sf_readf_float(source, block.data(), kBlockFrames)) > 0)
     {
         if (sf_writef_float(destination, block.data(), frames) != frames ||
             sf_error(destination) != SF_ERR_NO_ERROR)
             return CopyEnd::WriteError;
-        // Each block written shows that a long copy is still moving.
-        Report(progress, Stage::Writing);
+        // Each block written shows that a long copy is still moving, and how far.
+        copied.done += frames;
+        copied.total = std::max(copied.total, copied.done);
+        Report(progress, Stage::Writing, copied);
     }
     return sf_error(source) == SF_ERR_NO_ERROR ? CopyEnd::EndOfSource : CopyEnd::ReadError;
 }
 
 // The output is published only when every frame went in and the encoder
 // finished the file; otherwise it is dropped and the old file, if any, stays.
-Outcome Transfer(SndFile source, SndFile destination, OutputFile& output, int channels,
+Outcome Transfer(SndFile source, SndFile destination, const SF_INFO& sourceInfo, OutputFile& output,
                  const ProgressObserver& progress)
 {
-    const CopyEnd end = CopyFrames(source.get(), destination.get(), channels, progress);
+    const CopyEnd end = CopyFrames(source.get(), destination.get(), sourceInfo, progress);
     source.reset();
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::ReadError)
@@ -148,7 +152,7 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
         source.reset();
         return Message(Ending::DestinationDoesNotOpen, wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
     }
-    return Transfer(std::move(source), std::move(destination), output, sourceInfo.channels, progress);
+    return Transfer(std::move(source), std::move(destination), sourceInfo, output, progress);
 }
 
 Outcome AudioFailureAt(std::optional<Stage> stage)

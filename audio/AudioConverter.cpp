@@ -11,8 +11,10 @@
 
 #include "audio/AudioConversion.h"
 #include "audio/AudioFormats.h"
+#include "common/Batch.h"
+#include "common/gui/ConversionRun.h"
 #include "common/gui/FileDialogWildcard.h"
-#include "common/gui/DialogWorkerOptions.h"
+#include "common/gui/FileDrop.h"
 #include "common/gui/ProgramIcons.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
@@ -30,6 +32,8 @@ AudioConverter::AudioConverter(wxWindow* parent)
     auto* convertButton = new wxButton(this, wxID_ANY, "Converti", wxPoint(0, 0), wxSize(120, 50));
     m_formatChoice = new wxChoice(this, wxID_ANY, wxPoint(0, 0), wxSize(150, 30), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
+    // Below "Converti", so that it moves nothing above it.
+    m_selectionLine = new wxStaticText(this, wxID_ANY, wxEmptyString);
 
     title->SetFont(titleFont);
     formatLabel->SetFont(labelFont);
@@ -40,8 +44,10 @@ AudioConverter::AudioConverter(wxWindow* parent)
     sizer->Add(formatLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
     sizer->Add(m_formatChoice, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
     sizer->Add(convertButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
+    sizer->Add(m_selectionLine, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 10);
 
     selectButton->SetFocus();
+    SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
 
     selectButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFile, this);
     convertButton->Bind(wxEVT_BUTTON, &AudioConverter::OnConvert, this);
@@ -51,17 +57,28 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
 {
     wxFileDialog dialog(this, "Seleziona Audio", wxEmptyString, wxEmptyString,
                         AnyCaseWildcard("Audio (*.mp3;*.wav;*.ogg)|*.mp3;*.wav;*.ogg"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK)
-        m_selectedPath = dialog.GetPath();
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    SelectFiles(paths);
+}
+
+void AudioConverter::SelectFiles(const wxArrayString& paths)
+{
+    m_selectedPaths = paths;
+    m_selectionLine->SetLabel(BatchTexts::Selection(paths));
+    Layout();
 }
 
 void AudioConverter::OnConvert(wxCommandEvent&)
 {
-    const AudioRequest request{m_selectedPath, m_formatChoice->GetStringSelection()};
-    const Outcome outcome = [&] {
-        wxBusyCursor busy;
-        return ConvertAudioInWorker(request, DialogWorkerOptions());
-    }();
-    wxMessageBox(outcome.text, outcome.caption, wxOK | outcome.icon, this);
+    const wxString label = m_formatChoice->GetStringSelection();
+    const auto conversionFor = [&](const wxString& path) -> Conversion {
+        const AudioRequest request{path, label};
+        return [request](const WorkerOptions& options) { return ConvertAudioInWorker(request, options); };
+    };
+    const ConversionsRun run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    ReportRun(this, run, kAudioBatch);
 }

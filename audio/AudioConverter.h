@@ -1,19 +1,25 @@
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/dialog.h>
 
 class wxChoice;
+class wxStaticText;
 
-// The dialog that converts one audio file.
+// The dialog that converts audio files, one or several at once.
 class AudioConverter : public wxDialog
 {
 public:
     explicit AudioConverter(wxWindow* parent);
+
+    // Takes these files as "Seleziona file" would (a drop does the same).
+    void SelectFiles(const wxArrayString& paths);
 
 private:
     void OnSelectFile(wxCommandEvent& event);
     void OnConvert(wxCommandEvent& event);
 
     wxChoice* m_formatChoice;
-    wxString m_selectedPath;
+    wxStaticText* m_selectionLine;
+    wxArrayString m_selectedPaths;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 // Where a conversion stands. A conversion that runs in a child process tells
@@ -13,10 +14,18 @@ enum class Stage
                 // for every block of a long copy
 };
 
-using ProgressObserver = std::function<void(Stage)>;
+// How much of a stage is done, in the stage's own units (a sound's frames);
+// a total of 0 when the stage does not count.
+struct Amount
+{
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+};
 
-inline void Report(const ProgressObserver& observer, Stage stage)
+using ProgressObserver = std::function<void(Stage, Amount)>;
+
+inline void Report(const ProgressObserver& observer, Stage stage, Amount amount = {})
 {
     if (observer)
-        observer(stage);
+        observer(stage, amount);
 }

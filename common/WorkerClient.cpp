@@ -171,6 +171,7 @@ void WorkerJob::Take(const Record& record)
         if (const std::optional<Stage> stage = StageFromRecord(record))
         {
             m_run.stage = stage;
+            m_run.amount = AmountFromRecord(record);
             m_run.wroteOutput = m_run.wroteOutput || *stage == Stage::Writing;
         }
         else

@@ -42,8 +42,9 @@ struct WorkerRun
     WorkerEnd end = WorkerEnd::Running;
     // What the conversion reported; kept only when the run ended Reported.
     std::optional<Outcome> outcome;
-    // The last stage it reported, if any.
+    // The last stage it reported, if any, and how much of it is done.
     std::optional<Stage> stage;
+    Amount amount;
     // The output folder, once the conversion has asked for it.
     std::optional<wxString> outputFolder;
     // Whether it had begun writing the output when it stopped.

@@ -18,7 +18,7 @@ const KindInfo kKinds[] = {
     {RecordKind::ImageRequest, "image", 4},
     {RecordKind::AudioRequest, "audio", 2},
     {RecordKind::Folder, "folder", 1},
-    {RecordKind::Stage, "stage", 1},
+    {RecordKind::Stage, "stage", 3},
     {RecordKind::Outcome, "outcome", 3},
 };
 
@@ -141,9 +141,10 @@ Record FolderRecord(const wxString& folder)
     return MakeRecord(RecordKind::Folder, {Field(folder)});
 }
 
-Record StageRecord(Stage stage)
+Record StageRecord(Stage stage, Amount amount)
 {
-    return MakeRecord(RecordKind::Stage, {kStageNames[static_cast<int>(stage)]});
+    return MakeRecord(RecordKind::Stage, {kStageNames[static_cast<int>(stage)], std::to_string(amount.done),
+                                          std::to_string(amount.total)});
 }
 
 Record OutcomeRecord(const Outcome& outcome)
@@ -174,6 +175,17 @@ std::optional<Stage> StageFromRecord(const Record& record)
         if (record[1] == kStageNames[i])
             return static_cast<Stage>(i);
     return std::nullopt;
+}
+
+Amount AmountFromRecord(const Record& record)
+{
+    if (KindOf(record) != RecordKind::Stage)
+        return {};
+    const std::optional<long> done = Number(record[2]);
+    const std::optional<long> total = Number(record[3]);
+    if (!done || !total || *done < 0 || *total < *done)
+        return {};
+    return {*done, *total};
 }
 
 std::optional<Outcome> OutcomeFromRecord(const Record& record)

@@ -11,8 +11,10 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "common/Batch.h"
+#include "common/gui/ConversionRun.h"
 #include "common/gui/FileDialogWildcard.h"
-#include "common/gui/DialogWorkerOptions.h"
+#include "common/gui/FileDrop.h"
 #include "common/gui/ProgramIcons.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
@@ -57,6 +59,8 @@ ImageConverter::ImageConverter(wxWindow* parent)
     m_formatChoice = new wxChoice(this, wxID_ANY, wxPoint(0, 0), wxSize(150, 30), ImageFormatLabels(), 0,
                                   wxDefaultValidator, "choice");
     m_formatChoice->SetSelection(0);
+    // Below "Converti", so that it moves nothing above it.
+    m_selectionLine = CreateLabel(this, wxEmptyString);
 
     heading->SetFont(wxFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     const wxFont labelFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
@@ -75,8 +79,10 @@ ImageConverter::ImageConverter(wxWindow* parent)
     sizer->Add(heightLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
     sizer->Add(m_heightCtrl, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
     sizer->Add(convertButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
+    sizer->Add(m_selectionLine, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 10);
 
     selectButton->SetFocus();
+    SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
 
     selectButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFile, this);
     convertButton->Bind(wxEVT_BUTTON, &ImageConverter::OnConvert, this);
@@ -88,11 +94,20 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
     wxFileDialog dialog(this, "Seleziona Immagine", wxEmptyString, wxEmptyString,
                         AnyCaseWildcard("Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)"
                                         "|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    m_selectedPath = dialog.GetPath();
-    m_fileSelected = true;
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    SelectFiles(paths);
+}
+
+void ImageConverter::SelectFiles(const wxArrayString& paths)
+{
+    m_selectedPaths = paths;
+    m_selectionLine->SetLabel(BatchTexts::Selection(paths));
+    Layout();
     UpdateSizeFields();
 }
 
@@ -101,22 +116,24 @@ void ImageConverter::OnFormatChanged(wxCommandEvent&)
     UpdateSizeFields();
 }
 
+// Every file gets the same format and width; each one's height follows its
+// own aspect ratio.
 void ImageConverter::OnConvert(wxCommandEvent&)
 {
-    const ImageRequest request{m_selectedPath, m_formatChoice->GetStringSelection(), m_widthCtrl->GetValue(),
-                               m_heightCtrl->GetValue()};
-    const Outcome outcome = [&] {
-        wxBusyCursor busy;
-        return ConvertImageInWorker(request, DialogWorkerOptions());
-    }();
-    wxMessageBox(outcome.text, outcome.caption, outcome.icon);
+    const wxString label = m_formatChoice->GetStringSelection();
+    const auto conversionFor = [&](const wxString& path) -> Conversion {
+        const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue()};
+        return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
+    };
+    const ConversionsRun run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    ReportRun(nullptr, run, kImageBatch);
 }
 
 void ImageConverter::UpdateSizeFields()
 {
-    if (!m_fileSelected || m_selectedPath.empty())
+    if (m_selectedPaths.empty() || m_selectedPaths[0].empty())
         return;
-    const std::optional<PixelSize> size = ImageSizeByExtension(m_selectedPath);
+    const std::optional<PixelSize> size = ImageSizeByExtension(m_selectedPaths[0]);
     if (!size)
         return;
 

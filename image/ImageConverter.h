@@ -1,15 +1,20 @@
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/dialog.h>
 
 class wxChoice;
+class wxStaticText;
 class wxTextCtrl;
 
-// The dialog that converts and scales one image.
+// The dialog that converts and scales images, one or several at once.
 class ImageConverter : public wxDialog
 {
 public:
     explicit ImageConverter(wxWindow* parent);
+
+    // Takes these files as "Seleziona file" would (a drop does the same).
+    void SelectFiles(const wxArrayString& paths);
 
 private:
     void OnSelectFile(wxCommandEvent& event);
@@ -20,6 +25,6 @@ private:
     wxTextCtrl* m_widthCtrl;
     wxTextCtrl* m_heightCtrl;
     wxChoice* m_formatChoice;
-    wxString m_selectedPath;
-    bool m_fileSelected = false;
+    wxStaticText* m_selectionLine;
+    wxArrayString m_selectedPaths;
 };

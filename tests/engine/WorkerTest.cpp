@@ -76,7 +76,7 @@ TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
 {
     const Record sent = MakeRecord(RecordKind::ImageRequest,
                                    {wxString::FromUTF8("/foto/città:\n12 3/x.png").utf8_string(), "", "7:\n", "1"});
-    const std::string bytes = EncodeRecord(sent) + EncodeRecord(StageRecord(Stage::Writing));
+    const std::string bytes = EncodeRecord(sent) + EncodeRecord(StageRecord(Stage::Writing, {1024, 441000}));
 
     RecordReader reader;
     std::vector<Record> received;
@@ -89,6 +89,8 @@ TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], sent);
     EXPECT_EQ(StageFromRecord(received[1]), Stage::Writing);
+    EXPECT_EQ(AmountFromRecord(received[1]).done, 1024);
+    EXPECT_EQ(AmountFromRecord(received[1]).total, 441000);
     EXPECT_FALSE(reader.Malformed());
 }
 
@@ -102,7 +104,7 @@ TEST(WorkerProtocol, RefusesWhatIsNotOneOfItsRecords)
         {"a length that is no number", "x7:outcome\n"},
         {"a length beyond any record", "9999999999:stage\n"},
         {"a kind it does not have", EncodeRecord({"gossip", "x"})},
-        {"a known kind with a field too many", EncodeRecord({"stage", "writing", "x"})},
+        {"a known kind with a field too many", EncodeRecord({"stage", "writing", "1", "2", "x"})},
         {"a known kind with a field too few", EncodeRecord({"outcome", "Completato", "x"})},
         {"an empty record", "\n"},
     };
@@ -174,7 +176,7 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
         {"hello_request_opening_oddstage_writing_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
         // Nothing may follow the outcome.
         {"hello_request_writing_outcome_opening", WorkerEnd::Stopped, kWriteFailed, kWriteFailed},
-        {"hello2_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
+        {"hello1_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"hello0_request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"request_outcome", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},
         {"garbage_sleep", WorkerEnd::Unusable, kWorkerUnusable, kWorkerUnusable},

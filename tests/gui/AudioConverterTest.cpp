@@ -24,6 +24,7 @@ struct AudioDialog
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(2)); }
     wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(3)); }
     wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
+    wxStaticText* SelectionLine() { return dynamic_cast<wxStaticText*>(Child(5)); }
 
     AudioConverter dialog;
 };
@@ -35,9 +36,10 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(d.dialog.GetTitle(), "Conversione audio");
     EXPECT_EQ(d.dialog.GetSize(), wxSize(800, 700));
     EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    ASSERT_EQ(d.dialog.GetChildren().size(), 5u);
+    ASSERT_EQ(d.dialog.GetChildren().size(), 6u);
     EXPECT_EQ(d.Child(0)->GetLabel(), "Conversione audio");
     EXPECT_EQ(d.Child(1)->GetLabel(), "Converti in:");
+    EXPECT_EQ(d.SelectionLine()->GetLabel(), "");
     ASSERT_TRUE(d.SelectButton() && d.ConvertButton() && d.Formats());
     EXPECT_EQ(d.SelectButton()->GetLabel(), "Seleziona file");
     EXPECT_EQ(d.ConvertButton()->GetLabel(), "Converti");
@@ -81,8 +83,8 @@ TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
     const auto inspect = [](wxFileDialog* dialog) {
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Audio");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
-                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        EXPECT_STREQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg)");
+                  wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+        EXPECT_EQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg)");
         for (const char* name : {"BRANO.MP3", "a.wav", "Voce.Ogg"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"a.flac", "foto.png"})

@@ -7,6 +7,7 @@
 #include <wx/init.h>
 
 #include "app/ConvertitoreQuarbo.h"
+#include "common/gui/ConversionRun.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ConvertitoreQuarbo);
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     wxSetAssertHandler(FailOnAssert);
+    // Only the tests that look at the progress window let it come up.
+    ProgressWindowDelay() = std::chrono::hours(1);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
     const int result = RUN_ALL_TESTS();

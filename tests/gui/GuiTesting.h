@@ -3,11 +3,10 @@
 // Answers the modal dialogs a test expects and fails the test on any other:
 // wxTEST_DIALOG with a hook that reports through GoogleTest.
 
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
-
-#include <gtk/gtk.h>
 
 #include <wx/modalhook.h>
 #include <wx/string.h>
@@ -17,6 +16,7 @@ class GTestModalHook;
 #include <wx/testing.h>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -24,6 +24,9 @@ class GTestModalHook;
 #include <wx/window.h>
 
 #include "common/Outcome.h"
+#include "common/gui/ConversionRun.h"
+#include "common/gui/ProgressWindow.h"
+#include "gui/FileFilter.h"
 
 class GTestModalHook : public wxTestingModalHook
 {
@@ -37,21 +40,24 @@ protected:
     }
 };
 
-// A message box with exactly this caption, text and style, answered with OK.
+// A message box with exactly this caption, text and style, answered with OK
+// or the answer given.
 // The style is the one the box reports: a box asked for an icon alone adds its
 // OK button itself. (Its parent is not checked: the toolkit replaces a missing
 // or hidden parent by the application's top window.)
 class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox>
 {
 public:
-    ExpectMessageBox(const wxString& caption, const wxString& text, long style)
-        : m_caption(caption), m_text(text), m_style(style)
+    ExpectMessageBox(const wxString& caption, const wxString& text, long style, int answer = wxID_OK)
+        : m_caption(caption), m_text(text), m_style(style), m_answer(answer)
     {
     }
 
-    // The box a conversion's outcome asks for: its icon and an OK button.
+    // The box a conversion's outcome asks for: its icon and an OK button, and
+    // "Apri cartella" for a success.
     explicit ExpectMessageBox(const Outcome& outcome)
-        : ExpectMessageBox(outcome.caption, outcome.text, wxOK | outcome.icon)
+        : ExpectMessageBox(outcome.caption, outcome.text,
+                           wxOK | outcome.icon | (outcome.icon == wxICON_INFORMATION ? wxHELP : 0))
     {
     }
 
@@ -61,7 +67,11 @@ protected:
         EXPECT_EQ(box->GetTitle().utf8_string(), m_caption.utf8_string());
         EXPECT_EQ(box->GetMessage().utf8_string(), m_text.utf8_string());
         EXPECT_EQ(box->GetMessageDialogStyle() & ~wxCENTRE, m_style);
-        return wxID_OK;
+        if (m_style & wxHELP)
+        {
+            EXPECT_EQ(box->GetHelpLabel(), "Apri cartella");
+        }
+        return m_answer;
     }
 
     wxString GetDefaultDescription() const override { return "message box \"" + m_text + "\""; }
@@ -70,11 +80,16 @@ private:
     wxString m_caption;
     wxString m_text;
     long m_style;
+    int m_answer;
 };
 
-// Picks a file in the file dialog. GTK's chooser takes the new path only once
-// it has loaded the folder, asynchronously, so let the event loop turn until
-// the dialog reports it.
+// A box that reports saved results: OK, and "Apri cartella" in the help
+// button's place.
+constexpr long kResultsBox = wxOK | wxHELP | wxICON_INFORMATION;
+
+// Picks a file in the file dialog, which lets the user pick several. GTK's
+// chooser takes the new path only once it has loaded the folder,
+// asynchronously, so let the event loop turn until the dialog reports it.
 class PickFile : public wxExpectModalBase<wxFileDialog, PickFile>
 {
 public:
@@ -83,13 +98,16 @@ public:
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
+        EXPECT_TRUE(dialog->HasFlag(wxFD_MULTIPLE));
         dialog->SetPath(m_path);
-        for (int turn = 0; turn < 1000 && dialog->GetPath() != m_path; ++turn)
+        wxArrayString picked;
+        for (int turn = 0; turn < 1000 && picked != wxArrayString(1, m_path); ++turn)
         {
             wxTheApp->Yield(true);
             wxMilliSleep(5);
+            dialog->GetPaths(picked);
         }
-        EXPECT_EQ(dialog->GetPath().utf8_string(), m_path.utf8_string());
+        EXPECT_EQ(wxJoin(picked, '|').utf8_string(), m_path.utf8_string());
         return wxID_OK;
     }
 
@@ -97,6 +115,51 @@ protected:
 
 private:
     wxString m_path;
+};
+
+// The progress window, left to run until every conversion has ended, after
+// an optional act on it (a look, Annulla, a close).
+class ExpectProgress : public wxExpectModalBase<ProgressWindow, ExpectProgress>
+{
+public:
+    using Act = std::function<void(ProgressWindow*)>;
+    explicit ExpectProgress(Act act = {}) : m_act(std::move(act)) {}
+
+protected:
+    int OnInvoked(ProgressWindow* window) const override
+    {
+        if (m_act)
+            m_act(window);
+        while (!window->Finished())
+        {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return wxID_OK;
+    }
+
+    wxString GetDefaultDescription() const override { return "the progress window"; }
+
+private:
+    Act m_act;
+};
+
+// Sets when the progress window comes up, for as long as it lives. The GUI
+// tests keep it away unless a test asks for it (see GuiTestMain.cpp), so that
+// a busy machine cannot bring it up in a test that does not expect it.
+class ProgressWindowAfter
+{
+public:
+    explicit ProgressWindowAfter(std::chrono::milliseconds delay) : m_saved(ProgressWindowDelay())
+    {
+        ProgressWindowDelay() = delay;
+    }
+    ~ProgressWindowAfter() { ProgressWindowDelay() = m_saved; }
+    ProgressWindowAfter(const ProgressWindowAfter&) = delete;
+    ProgressWindowAfter& operator=(const ProgressWindowAfter&) = delete;
+
+private:
+    std::chrono::milliseconds m_saved;
 };
 
 // Any dialog of type T, closed with Cancel after an optional look at it.
@@ -146,20 +209,4 @@ T* FindByLabel(wxWindow* parent, const wxString& label)
             return found;
     }
     return nullptr;
-}
-
-// Whether the file dialog's current filter lists a file of this name.
-inline bool FilterAccepts(wxFileDialog* dialog, const char* name)
-{
-    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
-    GtkFileFilterInfo info{};
-    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
-    info.display_name = name;
-    return filter && gtk_file_filter_filter(filter, &info) != FALSE;
-}
-
-inline const char* FilterName(wxFileDialog* dialog)
-{
-    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
-    return filter ? gtk_file_filter_get_name(filter) : "";
 }

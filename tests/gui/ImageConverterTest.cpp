@@ -79,6 +79,7 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         {"Altezza:", "staticText", wxDefaultSize},
         {"Converti", "button", wxSize(120, 50)},
         {"", "choice", wxSize(150, 30)},
+        {"", "staticText", wxDefaultSize},
     };
     ASSERT_EQ(d.dialog.GetChildren().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -260,8 +261,8 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
     const auto inspect = [](wxFileDialog* dialog) {
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Immagine");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
-                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        EXPECT_STREQ(FilterName(dialog),
+                  wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+        EXPECT_EQ(FilterName(dialog),
                      "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)");
         for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;

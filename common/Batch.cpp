@@ -1,0 +1,120 @@
+#include "common/Batch.h"
+
+#include <wx/defs.h>
+#include <wx/filename.h>
+
+namespace
+{
+// Failures listed by name before the rest are only counted.
+constexpr size_t kListedFailures = 5;
+
+wxString OutputName(const wxString& path, const wxString& label)
+{
+    return wxFileName(path).GetName() + "." + label.Lower();
+}
+
+// "3 immagini su 10 convertite e salvate nella cartella Conversioni/Immagini."
+wxString ConvertedCount(const BatchKind& kind, size_t converted, size_t total)
+{
+    const bool one = converted == 1;
+    const wxString part = total > converted ? wxString::Format(" su %zu", total) : wxString();
+    return wxString::Format("%zu %s%s %s nella cartella %s.", converted, one ? kind.noun : kind.nouns, part,
+                            one ? kind.convertedOne : kind.convertedMany, kind.folder);
+}
+
+// One line per failed file, its message on the same line; the rest counted.
+wxString FailureList(const std::vector<FileResult>& results)
+{
+    wxString list;
+    size_t failures = 0;
+    for (const FileResult& result : results)
+    {
+        if (!result.outcome || Succeeded(*result.outcome))
+            continue;
+        if (++failures <= kListedFailures)
+        {
+            wxString text = result.outcome->text;
+            text.Replace("\n", " ");
+            list += "\n" + wxFileName(result.sourcePath).GetFullName() + ": " + text;
+        }
+    }
+    if (failures > kListedFailures)
+        list += wxString::Format("\ne altri %zu", failures - kListedFailures);
+    return failures > 0 ? wxString::FromUTF8("\n\nNon convertiti:") + list : wxString();
+}
+} // namespace
+
+const BatchKind kImageBatch{"Immagini", "Conversioni/Immagini", "immagine", "immagini", "convertita e salvata",
+                            "convertite e salvate"};
+const BatchKind kAudioBatch{"Audio", "Conversioni/Audio", "file audio", "file audio", "convertito e salvato",
+                            "convertiti e salvati"};
+
+bool Succeeded(const Outcome& outcome)
+{
+    return outcome.icon == wxICON_INFORMATION;
+}
+
+std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& label)
+{
+    std::vector<bool> taken(paths.size(), false);
+    for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t earlier = 0; earlier < i && !taken[i]; ++earlier)
+            taken[i] = !taken[earlier] && OutputName(paths[i], label).IsSameAs(OutputName(paths[earlier], label),
+                                                                               wxFileName::IsCaseSensitive());
+    return taken;
+}
+
+namespace BatchTexts
+{
+Outcome DuplicateOutputName()
+{
+    return {"Errore",
+            wxString::FromUTF8("Un altro file selezionato dà lo stesso nome al file convertito: "
+                               "non è stato convertito."),
+            wxICON_ERROR};
+}
+
+Outcome Cancelled()
+{
+    return {"Annullato", wxString::FromUTF8("Conversione annullata: nessun file è stato salvato."),
+            wxICON_INFORMATION};
+}
+
+wxString Position(size_t current, size_t total)
+{
+    return wxString::Format("%zu di %zu", current, total);
+}
+
+wxString Selection(const wxArrayString& paths)
+{
+    if (paths.size() == 1)
+        return wxFileName(paths[0]).GetFullName();
+    return paths.empty() ? wxString() : wxString::Format("%zu file selezionati", paths.size());
+}
+
+Outcome Summary(const BatchKind& kind, const std::vector<FileResult>& results, bool cancelled)
+{
+    size_t converted = 0;
+    size_t failed = 0;
+    for (const FileResult& result : results)
+    {
+        if (result.outcome)
+            ++(Succeeded(*result.outcome) ? converted : failed);
+    }
+    const wxString failures = FailureList(results);
+    if (cancelled)
+    {
+        if (converted == 0)
+            return {Cancelled().caption, Cancelled().text + failures, Cancelled().icon};
+        return {"Annullato",
+                "Conversione annullata. " + ConvertedCount(kind, converted, results.size()) +
+                    wxString::FromUTF8(" Gli altri file non sono stati salvati.") + failures,
+                wxICON_INFORMATION};
+    }
+    if (failed == 0)
+        return {"Completato", ConvertedCount(kind, converted, results.size()), wxICON_INFORMATION};
+    if (converted == 0)
+        return {"Errore", "Nessun file convertito." + failures, wxICON_ERROR};
+    return {"Attenzione", ConvertedCount(kind, converted, results.size()) + failures, wxICON_WARNING};
+}
+} // namespace BatchTexts

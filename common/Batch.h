@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "common/Outcome.h"
+
+// Several files converted with the same settings, and the one box that
+// reports them all.
+
+// How a batch's messages name its files and their folder.
+struct BatchKind
+{
+    const char* outputKind;    // the output folder's own name, for OutputFolder
+    const char* folder;        // as the single-file success names it
+    const char* noun;          // one file
+    const char* nouns;         // several
+    const char* convertedOne;  // "convertita e salvata"
+    const char* convertedMany; // "convertite e salvate"
+};
+extern const BatchKind kImageBatch;
+extern const BatchKind kAudioBatch;
+
+// How one file of a batch ended: its outcome, or none when it was stopped
+// (or never started) because the batch was cancelled.
+struct FileResult
+{
+    wxString sourcePath;
+    std::optional<Outcome> outcome;
+};
+
+// A conversion's only information box is its success.
+bool Succeeded(const Outcome& outcome);
+
+// For each path, whether an earlier path already takes its output name
+// (<name>.<label>): such a file is not converted, so that no result
+// silently replaces another of the same batch.
+std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& label);
+
+// Every text a batch can show, in one place.
+namespace BatchTexts
+{
+Outcome DuplicateOutputName();
+Outcome Cancelled();
+// "3 di 10"
+wxString Position(size_t current, size_t total);
+// The picked file's name, or "N file selezionati".
+wxString Selection(const wxArrayString& paths);
+// The one box at the end of a batch of two or more files.
+Outcome Summary(const BatchKind& kind, const std::vector<FileResult>& results, bool cancelled);
+} // namespace BatchTexts

@@ -1,0 +1,147 @@
+#include "common/gui/ConversionPool.h"
+
+#include <algorithm>
+
+#include <wx/filename.h>
+
+#include "common/WorkerClient.h"
+
+namespace
+{
+// How far one file is, in thousandths, by the last thing its worker reported:
+// a share per stage, and a long copy that counts its frames by those.
+int Permille(const WorkerRun& run)
+{
+    if (!run.stage)
+        return 0;
+    if (run.amount.total > 0)
+        return 100 + static_cast<int>(900 * run.amount.done / run.amount.total);
+    switch (*run.stage)
+    {
+    case Stage::Opening:
+        return 100;
+    case Stage::Converting:
+        return 400;
+    case Stage::Writing:
+        return 800;
+    }
+    return 0;
+}
+} // namespace
+
+struct ConversionPool::Slot
+{
+    wxString sourcePath;
+    Conversion convert;
+    std::optional<Outcome> outcome;
+    bool started = false;
+    std::thread thread;
+    // Whether its worker was ended by a cancel; only its own thread uses it.
+    bool stopped = false;
+    // Written by the supervising thread, read by the window's.
+    std::atomic<bool> ended{false};
+    std::atomic<int> permille{0};
+};
+
+ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_t limit)
+    : m_limit(std::max<size_t>(limit, 1))
+{
+    for (PlannedConversion& conversion : conversions)
+    {
+        auto slot = std::make_unique<Slot>();
+        slot->sourcePath = conversion.sourcePath;
+        slot->convert = std::move(conversion.convert);
+        slot->outcome = conversion.settled;
+        if (conversion.settled)
+        {
+            slot->started = true;
+            slot->ended = true;
+            slot->permille = 1000;
+        }
+        m_slots.push_back(std::move(slot));
+    }
+}
+
+ConversionPool::~ConversionPool()
+{
+    Cancel();
+    for (const std::unique_ptr<Slot>& slot : m_slots)
+        if (slot->thread.joinable())
+            slot->thread.join();
+}
+
+void ConversionPool::Start(Slot& slot)
+{
+    slot.started = true;
+    // Made here: the worker's default location is read through the toolkit.
+    WorkerOptions options;
+    options.cancelled = [this, &slot] {
+        slot.stopped = slot.stopped || m_cancelled;
+        return slot.stopped;
+    };
+    options.onNews = [&slot](const WorkerRun& run) { slot.permille = Permille(run); };
+    slot.thread = std::thread([this, &slot, options] {
+        const Outcome outcome = slot.convert(options);
+        // A worker ended by Annulla did not finish: its file has no outcome.
+        if (!slot.stopped)
+            slot.outcome = outcome;
+        slot.permille = 1000;
+        slot.ended = true;
+    });
+}
+
+bool ConversionPool::Advance()
+{
+    size_t running = 0;
+    for (const std::unique_ptr<Slot>& slot : m_slots)
+    {
+        if (slot->started && slot->ended && slot->thread.joinable())
+            slot->thread.join();
+        running += slot->thread.joinable() ? 1 : 0;
+    }
+    for (; !m_cancelled && running < m_limit && m_next < m_slots.size(); ++m_next)
+    {
+        Slot& slot = *m_slots[m_next];
+        if (slot.started)
+            continue;
+        Start(slot);
+        ++running;
+    }
+    return running == 0 && (m_cancelled || m_next == m_slots.size());
+}
+
+void ConversionPool::Cancel()
+{
+    m_cancelled = true;
+}
+
+size_t ConversionPool::Ended() const
+{
+    return std::count_if(m_slots.begin(), m_slots.end(),
+                         [](const std::unique_ptr<Slot>& slot) { return slot->started && slot->ended; });
+}
+
+wxArrayString ConversionPool::RunningNames() const
+{
+    wxArrayString names;
+    for (const std::unique_ptr<Slot>& slot : m_slots)
+        if (slot->started && !slot->ended)
+            names.push_back(wxFileName(slot->sourcePath).GetFullName());
+    return names;
+}
+
+double ConversionPool::Fraction() const
+{
+    double sum = 0;
+    for (const std::unique_ptr<Slot>& slot : m_slots)
+        sum += slot->permille / 1000.0;
+    return m_slots.empty() ? 1.0 : sum / m_slots.size();
+}
+
+std::vector<FileResult> ConversionPool::Results() const
+{
+    std::vector<FileResult> results;
+    for (const std::unique_ptr<Slot>& slot : m_slots)
+        results.push_back({slot->sourcePath, slot->outcome});
+    return results;
+}

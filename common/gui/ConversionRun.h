@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "common/Batch.h"
+#include "common/Outcome.h"
+
+class wxDialog;
+class wxWindow;
+struct WorkerOptions;
+
+// One file's conversion, run in a worker with the options it is given.
+using Conversion = std::function<Outcome(const WorkerOptions&)>;
+
+struct PlannedConversion
+{
+    wxString sourcePath;
+    Conversion convert;
+    // An outcome known before running it (the file is then not run).
+    std::optional<Outcome> settled;
+};
+
+// One conversion per picked file, all with the same target label; a lone
+// empty path when none is picked, for the conversion to say so. A file whose
+// output name an earlier one already takes is settled as refused.
+std::vector<PlannedConversion> PlanConversions(const wxArrayString& paths, const wxString& label,
+                                               const std::function<Conversion(const wxString& path)>& conversionFor);
+
+struct ConversionsRun
+{
+    std::vector<FileResult> files;
+    bool cancelled = false;
+};
+
+// How long conversions may run before the progress window comes up: half a
+// second. Tests that do not look at the window put it beyond their
+// conversions' time.
+std::chrono::milliseconds& ProgressWindowDelay();
+
+// Runs the conversions in workers, at most one per core at a time, while the
+// windows repaint but take no input. If they are not all done after that
+// delay, a modal progress window over the dialog shows how far they are and
+// offers "Annulla"; that, Escape, or closing either window ends every worker
+// at once. Files finished by then keep their results.
+ConversionsRun RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions);
+
+// The one box a run ends with: the file's own outcome when it is one file,
+// the batch's summary otherwise. A box that reports saved results offers
+// "Apri cartella" besides OK, which opens their folder.
+void ReportRun(wxWindow* parent, const ConversionsRun& run, const BatchKind& kind);

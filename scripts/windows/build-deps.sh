@@ -1,0 +1,290 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries the Windows program links with, as static
+# libraries, from Debian's own source packages (Debian's patches applied).
+# Prints the folder they were installed into.
+#
+# The folder is kept in a cache outside the clone, named after the content of
+# this script and of every file it uses, so a later run with the same files
+# reuses it and any change to them builds afresh.
+set -euo pipefail
+shopt -s inherit_errexit
+
+here=$(cd "$(dirname "$0")" && pwd)
+cache=${QUARBO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/convertitore-quarbo-windows}
+jobs=${QUARBO_JOBS:-$(nproc)}
+host=x86_64-w64-mingw32
+
+key=$(cat "$here/build-deps.sh" "$here/mingw-w64-x86_64.cmake" \
+          "$here/freeimage/CMakeLists.txt" "$here/freeimage/AbsentCodecs.cpp" \
+      | sha256sum | cut -c1-16)
+prefix=$cache/deps-$key
+work=$cache/work-$key
+sources=$cache/sources
+
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+# Source packages, fetched from the Debian archive this machine already uses.
+packages=(zlib libpng1.6 libjpeg-turbo libwebp tiff imath freeimage
+          libogg libvorbis flac opus mpg123 lame libsndfile wxwidgets3.2)
+
+log() { echo "== $*" >&2; }
+
+fetch_sources() {
+    local apt=$cache/apt
+    [ -f "$sources/.fetched-$key" ] && return
+    mkdir -p "$apt/sources.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
+    local suites
+    suites=$(awk '/^Types:/ { deb = ($2 == "deb") }
+                  deb && /^Suites:/ && /bookworm( |$)/ { sub(/^Suites: */, ""); print; exit }' \
+             /etc/apt/sources.list.d/debian.sources)
+    local uri
+    uri=$(awk '/^Types:/ { deb = ($2 == "deb") }
+               deb && /^URIs:/ { u = $2 }
+               deb && /^Suites:/ && /bookworm( |$)/ { print u; exit }' \
+          /etc/apt/sources.list.d/debian.sources)
+    cat > "$apt/sources.d/debian-src.sources" <<EOF
+Types: deb-src
+URIs: $uri
+Suites: $suites
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    local options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources.d"
+                   -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+                   -o Debug::NoLocking=1 -o APT::Sandbox::User=root -qq)
+    log "fetching Debian source packages"
+    apt-get "${options[@]}" update
+    # Detached signatures of upstream tarballs are not always on the mirror;
+    # the .dsc's checksums are verified below, so their absence is harmless.
+    (cd "$sources" && apt-get "${options[@]}" source --download-only "${packages[@]}") || true
+    local package dsc
+    for package in "${packages[@]}"; do
+        dsc=$(ls "$sources/${package}"_*.dsc 2>/dev/null | sort -V | tail -n1)
+        [ -n "$dsc" ] || { echo "missing source package $package" >&2; exit 1; }
+    done
+    touch "$sources/.fetched-$key"
+}
+
+# Unpacks a "3.0 (quilt)" source package and applies Debian's patches, like
+# dpkg-source -x, after checking the files against the .dsc's checksums.
+unpack() {
+    local package=$1 dest=$work/src/$1
+    local dsc
+    dsc=$(ls "$sources/${package}"_*.dsc | sort -V | tail -n1)
+    rm -rf "$dest" && mkdir -p "$dest"
+    local sum size file
+    while read -r sum size file; do
+        [ -f "$sources/$file" ] || { [[ $file == *.asc ]] && continue; echo "missing $file" >&2; exit 1; }
+        echo "$sum  $sources/$file" | sha256sum --quiet -c -
+        case $file in
+            *.asc) ;;
+            *.orig.tar.*) tar -xf "$sources/$file" -C "$dest" --strip-components=1 ;;
+            *.debian.tar.*) tar -xf "$sources/$file" -C "$dest" ;;
+        esac
+    done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$dsc")
+    if [ -f "$dest/debian/patches/series" ]; then
+        local patch options
+        while read -r patch options; do
+            [ -z "$patch" ] || [[ $patch == \#* ]] && continue
+            patch -d "$dest" -s -p1 ${options:-} < "$dest/debian/patches/$patch"
+        done < "$dest/debian/patches/series"
+    fi
+    echo "$dest"
+}
+
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=
+export CCACHE_BASEDIR=$work
+cc="ccache $host-gcc-posix"
+cxx="ccache $host-g++-posix"
+autotools_env=(CC="$cc" CXX="$cxx" AR=$host-ar RANLIB=$host-ranlib RC=$host-windres
+               CPPFLAGS="-I$prefix/include" CFLAGS="-O2" CXXFLAGS="-O2" LDFLAGS="-L$prefix/lib"
+               PKG_CONFIG="pkg-config --static")
+
+run_configure() {
+    local dir=$1; shift
+    (cd "$dir" && env "${autotools_env[@]}" ./configure --host=$host --prefix="$prefix" \
+        --disable-shared --disable-dependency-tracking "$@" >configure.log 2>&1) \
+        || { tail -n 40 "$dir/configure.log" "$dir/config.log" >&2; exit 1; }
+}
+
+run_make() {
+    local dir=$1; shift
+    make -C "$dir" -j"$jobs" "$@" >>"$dir/make.log" 2>&1 || { tail -n 40 "$dir/make.log" >&2; exit 1; }
+}
+
+configure_make() {
+    local dir=$1; shift
+    run_configure "$dir" "$@"
+    run_make "$dir"
+    run_make "$dir" install
+}
+
+cmake_build() {
+    local dir=$1 build=$work/build/$(basename "$1"); shift
+    mkdir -p "$build"
+    cmake -S "$dir" -B "$build" -G Ninja --toolchain "$here/mingw-w64-x86_64.cmake" \
+        -DQUARBO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DCMAKE_C_FLAGS="-I$prefix/include" -DCMAKE_CXX_FLAGS="-I$prefix/include" \
+        "$@" >"$build/configure.log" 2>&1 || { tail -n 40 "$build/configure.log" >&2; exit 1; }
+    cmake --build "$build" --parallel "$jobs" >"$build/make.log" 2>&1 \
+        || { tail -n 40 "$build/make.log" >&2; exit 1; }
+    cmake --install "$build" >"$build/install.log" 2>&1 \
+        || { tail -n 40 "$build/install.log" >&2; exit 1; }
+}
+
+build_zlib() {
+    # Debian's zlib source has no Windows makefile; the library is its C files.
+    local dir; dir=$(unpack zlib)
+    local file objects=()
+    for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
+                inflate inftrees trees uncompr zutil; do
+        $cc -O2 -c "$dir/$file.c" -o "$dir/$file.o"
+        objects+=("$dir/$file.o")
+    done
+    rm -f "$dir/libz.a" && $host-ar rcs "$dir/libz.a" "${objects[@]}"
+    install -Dm644 "$dir/libz.a" "$prefix/lib/libz.a"
+    install -Dm644 -t "$prefix/include" "$dir/zlib.h" "$dir/zconf.h"
+    local version; version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$dir/zlib.h")
+    mkdir -p "$prefix/lib/pkgconfig"
+    printf 'prefix=%s\nName: zlib\nDescription: zlib compression library\nVersion: %s\nLibs: -L${prefix}/lib -lz\nCflags: -I${prefix}/include\n' \
+        "$prefix" "$version" > "$prefix/lib/pkgconfig/zlib.pc"
+}
+
+build_libpng() {
+    local dir; dir=$(unpack libpng1.6)
+    configure_make "$dir" --disable-tests --disable-tools
+}
+
+build_libjpeg() {
+    local dir; dir=$(unpack libjpeg-turbo)
+    cmake_build "$dir" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON
+}
+
+build_libwebp() {
+    local tool tools=()
+    for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
+        tools+=(-DWEBP_BUILD_$tool=OFF)
+    done
+    local dir; dir=$(unpack libwebp)
+    cmake_build "$dir" "${tools[@]}"
+}
+
+build_tiff() {
+    local dir; dir=$(unpack tiff)
+    cmake_build "$dir" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
+        -Dtiff-docs=OFF -Dcxx=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Djbig=OFF -Dlerc=OFF \
+        -Dlibdeflate=OFF -Dsphinx=OFF -Dtiff-opengl=OFF
+}
+
+build_imath() {
+    local dir; dir=$(unpack imath)
+    cmake_build "$dir" -DBUILD_TESTING=OFF -DPYTHON=OFF -DIMATH_INSTALL_PKG_CONFIG=ON
+}
+
+build_freeimage() {
+    local dir; dir=$(unpack freeimage)
+    cmake_build "$here/freeimage" -DFREEIMAGE_SOURCE="$dir"
+}
+
+build_ogg() {
+    local dir; dir=$(unpack libogg)
+    configure_make "$dir"
+}
+
+build_vorbis() {
+    local dir; dir=$(unpack libvorbis)
+    configure_make "$dir" --disable-docs --disable-examples --disable-oggtest
+}
+
+build_flac() {
+    local dir; dir=$(unpack flac)
+    cmake_build "$dir" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+        -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DBUILD_CXXLIBS=OFF -DWITH_OGG=ON
+}
+
+build_opus() {
+    local dir; dir=$(unpack opus)
+    configure_make "$dir" --disable-doc --disable-extra-programs
+}
+
+build_mpg123() {
+    local dir; dir=$(unpack mpg123)
+    configure_make "$dir" --with-cpu=x86-64 --with-audio=dummy --disable-modules
+}
+
+build_lame() {
+    local dir; dir=$(unpack lame)
+    configure_make "$dir" --disable-frontend --disable-decoder --disable-gtktest
+}
+
+build_sndfile() {
+    local dir; dir=$(unpack libsndfile)
+    cmake_build "$dir" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF \
+        -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DENABLE_PACKAGE_CONFIG=ON \
+        -DINSTALL_PKGCONFIG_MODULE=ON -DCMAKE_C_FLAGS="-I$prefix/include -DFLAC__NO_DLL"
+}
+
+build_googletest() {
+    mkdir -p "$work/src" && rm -rf "$work/src/googletest" && cp -r /usr/src/googletest "$work/src/"
+    cmake_build "$work/src/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+# Only what the program uses: the core and base libraries with their usual
+# controls; no HTML, media, web view, XRC, AUI, STC, rich text, property
+# grid, ribbon, OpenGL, network, XML or the debug-report library.
+build_wxwidgets() {
+    local dir; dir=$(unpack wxwidgets3.2)
+    run_configure "$dir" --with-msw --enable-unicode --disable-debug_info \
+        --with-zlib=sys --with-libpng=sys --without-libjpeg --without-libtiff \
+        --without-liblzma --without-expat --without-regex --without-opengl --without-libcurl \
+        --disable-webview --disable-mediactrl --disable-html --disable-htmlhelp --disable-xrc \
+        --disable-aui --disable-stc --disable-richtext --disable-propgrid --disable-ribbon \
+        --disable-webrequest --disable-sockets --disable-ipc --disable-protocols \
+        --disable-url --disable-fs_inet --disable-sound --disable-richtooltip --disable-debugreport
+    # The makefile still lists the net, adv (empty since 3.1), qa and xml
+    # libraries, which the program does not use: build and install without them.
+    local lib skip=()
+    for lib in net adv qa xml; do
+        skip+=("__${lib}lib___depname=" "__install_${lib}lib___depname=")
+    done
+    run_make "$dir" "${skip[@]}" install
+}
+
+build_steps() {
+    local step start
+    for step in "$@"; do
+        [ -f "$prefix/.done-$step" ] && continue
+        log "building $step"
+        start=$SECONDS
+        "build_$step"
+        touch "$prefix/.done-$step"
+        log "built $step in $((SECONDS - start)) s"
+    done
+}
+
+fetch_sources
+mkdir -p "$prefix" "$work"
+if [ $# -gt 0 ]; then
+    build_steps "$@"
+    exit 0
+fi
+# wxWidgets, the longest, builds beside the others; both need zlib and libpng.
+build_steps zlib libpng
+build_steps wxwidgets &
+wx=$!
+build_steps libjpeg libwebp tiff imath freeimage ogg vorbis flac opus mpg123 lame sndfile googletest &
+others=$!
+status=0
+wait $others || status=$?
+wait $wx || status=$?
+[ $status -eq 0 ] || exit $status
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"

@@ -1,0 +1,416 @@
+// Conversions through the dialogs as they run: the progress window and its
+// ways to cancel, several files at once with their one summary box, files
+// dropped on the windows, and the way to the results.
+
+#include "gui/GuiTesting.h"
+
+#include <map>
+#include <tuple>
+
+#include <wx/choice.h>
+#include <wx/dir.h>
+#include <wx/dnd.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
+#include "ImageFixtures.h"
+#include "TempFolder.h"
+#include "audio/AudioConverter.h"
+#include "common/gui/FolderOpener.h"
+#include "image/ImageConverter.h"
+#include "image/ImageSize.h"
+
+using namespace std::chrono_literals;
+
+namespace
+{
+const wxString kCancelled = wxString::FromUTF8("Conversione annullata: nessun file è stato salvato.");
+const wxString kUnreadable = expected::image::kUnreadableSource.text;
+const wxString kDuplicate =
+    wxString::FromUTF8("Un altro file selezionato dà lo stesso nome al file convertito: non è stato convertito.");
+
+// The dialogs' controls by creation order, as their own tests name them.
+wxButton* ButtonAt(wxDialog& dialog, size_t index)
+{
+    return dynamic_cast<wxButton*>(dialog.GetChildren()[index]);
+}
+
+wxString SelectionLine(wxDialog& dialog)
+{
+    return dialog.GetChildren().back()->GetLabel();
+}
+
+wxButton* AudioConvert(AudioConverter& dialog) { return ButtonAt(dialog, 3); }
+wxButton* ImageConvert(ImageConverter& dialog) { return ButtonAt(dialog, 7); }
+wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
+{
+    return dynamic_cast<wxTextCtrl*>(dialog.GetChildren()[index]);
+}
+
+void ChooseFormat(wxDialog& dialog, size_t index, const wxString& label)
+{
+    auto* choice = dynamic_cast<wxChoice*>(dialog.GetChildren()[index]);
+    choice->SetStringSelection(label);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(choice->GetSelection());
+    choice->ProcessWindowEvent(event);
+}
+
+wxString WriteTone(const TempFolder& folder, const wxString& name, sf_count_t frames)
+{
+    const wxString path = folder / name;
+    WriteSound(path, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, frames});
+    return path;
+}
+
+// Ten minutes of sound: seconds to encode, far longer than the progress
+// window's delay. Three are still far longer than any cancel takes.
+constexpr sf_count_t kLong = 44100 * 600;
+constexpr sf_count_t kLongEnoughToCancel = 44100 * 180;
+
+wxString WriteImage(const TempFolder& folder, const wxString& name, unsigned width, unsigned height)
+{
+    const wxString path = folder / name;
+    fixtures::SaveAs(fixtures::Solid(width, height, 24, fixtures::Rgba(40, 90, 160)).get(), FIF_PNG, path);
+    return path;
+}
+
+wxArrayString Paths(std::initializer_list<wxString> paths)
+{
+    wxArrayString result;
+    for (const wxString& path : paths)
+        result.push_back(path);
+    return result;
+}
+
+// Every file in a folder, by name, with its bytes.
+std::map<wxString, std::string> FolderContent(const wxString& folder)
+{
+    std::map<wxString, std::string> content;
+    wxArrayString files;
+    if (wxDir::Exists(folder))
+        wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    for (const wxString& file : files)
+        content[wxFileName(file).GetFullName()] = FileBytes(file);
+    return content;
+}
+
+void PressEscape(wxWindow* window)
+{
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(window);
+    window->ProcessWindowEvent(key);
+}
+
+template <class T>
+T* FindFirst(wxWindow* parent)
+{
+    for (wxWindow* child : parent->GetChildren())
+        if (auto* match = dynamic_cast<T*>(child))
+            return match;
+    return nullptr;
+}
+
+wxButton* CancelButton(ProgressWindow* window)
+{
+    return FindByLabel<wxButton>(window, "Annulla");
+}
+
+// Puts a recorder in place of the desktop's file manager while it lives.
+class OpenedFolders
+{
+public:
+    OpenedFolders() : m_saved(FolderOpenerInUse())
+    {
+        FolderOpenerInUse() = [this](const wxString& folder) { m_opened.push_back(folder); };
+    }
+    ~OpenedFolders() { FolderOpenerInUse() = m_saved; }
+    const wxArrayString& Opened() const { return m_opened; }
+
+private:
+    FolderOpener m_saved;
+    wxArrayString m_opened;
+};
+} // namespace
+
+TEST(Progress, ComesUpOnlyWhenAConversionTakesLongerThanHalfASecond)
+{
+    ProgressWindowAfter realDelay(500ms);
+    TempFolder folder;
+    ProgramOutput output;
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+
+    // A short sound converts without a progress window: only its box comes up.
+    dialog.SelectFiles(Paths({WriteTone(folder, "breve.wav", 800)}));
+    wxTEST_DIALOG(Click(AudioConvert(dialog)),
+                  ExpectMessageBox(expected::audio::kConverted));
+
+    // A long one brings it up over the dialog, naming the file.
+    dialog.SelectFiles(Paths({WriteTone(folder, "lungo.wav", kLong)}));
+    const auto look = [&](ProgressWindow* window) {
+        EXPECT_EQ(window->GetParent(), &dialog);
+        EXPECT_EQ(window->GetTitle(), "Conversione in corso");
+        EXPECT_NE(FindByLabel<wxStaticText>(window, "lungo.wav"), nullptr);
+        EXPECT_NE(FindByLabel<wxStaticText>(window, "Tempo trascorso: 0:00"), nullptr);
+        ASSERT_NE(CancelButton(window), nullptr);
+        // The bar follows the frames the worker has encoded, past the share
+        // of opening the file.
+        wxGauge* bar = FindFirst<wxGauge>(window);
+        ASSERT_NE(bar, nullptr);
+        while (bar->GetValue() <= bar->GetRange() / 10)
+        {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        EXPECT_LT(bar->GetValue(), bar->GetRange());
+        Click(CancelButton(window));
+    };
+    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(look),
+                  ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
+}
+
+TEST(Progress, LetsAConversionFinishAndReportsItAsUsual)
+{
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    ImageConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({WriteImage(folder, "foto.png", 64, 32)}));
+    wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectProgress(),
+                  ExpectMessageBox(expected::image::kConverted));
+    EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::File("Immagini", "foto.png")));
+}
+
+// Every way to stop ends the worker at once: the source stays, nothing is
+// left in the output folder, and one box says so.
+TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
+{
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    const wxString source = WriteTone(folder, "lungo.wav", kLongEnoughToCancel);
+    const std::string sourceBytes = FileBytes(source);
+
+    struct Way
+    {
+        const char* name;
+        std::function<void(ProgressWindow*)> cancel;
+    };
+    const Way ways[] = {
+        {"Annulla", [](ProgressWindow* window) { Click(CancelButton(window)); }},
+        {"Escape", [](ProgressWindow* window) { PressEscape(window); }},
+        {"closing the progress window", [](ProgressWindow* window) { window->Close(); }},
+        {"closing the dialog", [](ProgressWindow* window) { window->GetParent()->Close(); }},
+    };
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        AudioConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(Paths({source}));
+        wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(way.cancel),
+                      ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
+        EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
+        EXPECT_EQ(FileBytes(source), sourceBytes);
+    }
+}
+
+TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
+{
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800),
+                              WriteTone(folder, "tre.wav", kLong), WriteTone(folder, "quattro.wav", kLong)}));
+    // Once the two short ones are done, the window counts the third.
+    const auto cancelAtTheThird = [](ProgressWindow* window) {
+        while (!FindByLabel<wxStaticText>(window, "3 di 4"))
+        {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        Click(CancelButton(window));
+    };
+    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(cancelAtTheThird),
+                  ExpectMessageBox("Annullato",
+                                   "Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
+                                   "Conversioni/Audio. Gli altri file non sono stati salvati.",
+                                   kResultsBox));
+    const auto content = FolderContent(ProgramOutput::Folder("Audio"));
+    EXPECT_EQ(content.size(), 2u);
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "uno.mp3")).channels, 1);
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "due.mp3")).channels, 1);
+}
+
+// One box for the whole batch, whatever its files did.
+TEST(Batch, EndsWithOneSummaryBox)
+{
+    TempFolder folder;
+    wxFileName::Mkdir(folder / "altra", 0777, wxPATH_MKDIR_FULL);
+    const wxString wide = WriteImage(folder, "larga.png", 400, 100);
+    const wxString tall = WriteImage(folder, "alta.png", 100, 400);
+    const wxString same = WriteImage(folder, "altra/larga.png", 300, 300);
+    WriteBytes(folder / "note.png", "not an image");
+    wxArrayString manyBad;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png", "g.png"})
+    {
+        WriteBytes(folder / name, "not an image");
+        manyBad.push_back(folder / name);
+    }
+
+    struct Case
+    {
+        const char* what;
+        wxArrayString files;
+        const char* caption;
+        wxString text;
+        long style;
+        // Output file and the size it must have; 0 x 0: must not exist.
+        std::vector<std::tuple<const char*, unsigned, unsigned>> outputs;
+    };
+    const Case cases[] = {
+        {"all converted", Paths({wide, tall}), "Completato",
+         "2 immagini convertite e salvate nella cartella Conversioni/Immagini.", kResultsBox,
+         {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
+        {"one fails", Paths({wide, folder / "note.png", tall}), "Attenzione",
+         "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nnote.png: " +
+             kUnreadable,
+         wxOK | wxHELP | wxICON_WARNING,
+         {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}, {"note.jpg", 0, 0}}},
+        {"all fail, the list cut", manyBad, "Errore",
+         "Nessun file convertito.\n\nNon convertiti:\na.png: " + kUnreadable + "\nb.png: " + kUnreadable +
+             "\nc.png: " + kUnreadable + "\nd.png: " + kUnreadable + "\ne.png: " + kUnreadable + "\ne altri 2",
+         wxOK | wxICON_ERROR,
+         {{"a.jpg", 0, 0}, {"g.jpg", 0, 0}}},
+        {"the same output name twice: the first file has it", Paths({wide, same, tall}), "Attenzione",
+         "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nlarga.png: " +
+             kDuplicate,
+         wxOK | wxHELP | wxICON_WARNING,
+         {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProgramOutput output;
+        ImageConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(c.files);
+        ChooseFormat(dialog, 8, "JPG");
+        ImageField(dialog, 0)->ChangeValue("200");
+        ImageField(dialog, 1)->ChangeValue("1");
+        wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
+        for (const auto& [name, width, height] : c.outputs)
+        {
+            const std::optional<PixelSize> size = ImageSizeByExtension(ProgramOutput::File("Immagini", name));
+            EXPECT_EQ(size.has_value(), width != 0) << name;
+            if (size && width != 0)
+            {
+                EXPECT_EQ(size->width, width) << name;
+                EXPECT_EQ(size->height, height) << name;
+            }
+        }
+    }
+}
+
+TEST(Batch, AudioSummaryNamesItsOwnFolder)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800)}));
+    EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
+    ChooseFormat(dialog, 4, "OGG");
+    wxTEST_DIALOG(Click(AudioConvert(dialog)),
+                  ExpectMessageBox("Completato", "2 file audio convertiti e salvati nella cartella Conversioni/Audio.",
+                                   kResultsBox));
+    EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")).size(), 2u);
+}
+
+TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    ImageConverter dialog(wxTheApp->GetTopWindow());
+    auto* target = dynamic_cast<wxFileDropTarget*>(dialog.GetDropTarget());
+    ASSERT_NE(target, nullptr);
+
+    const wxString first = WriteImage(folder, wxString::FromUTF8("città.png"), 120, 80);
+    EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({first})));
+    EXPECT_EQ(SelectionLine(dialog), wxString::FromUTF8("città.png"));
+
+    // Two files: the fields show the first one's size.
+    EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({first, WriteImage(folder, "seconda.png", 30, 60)})));
+    EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
+    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "120");
+    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "80");
+    wxTEST_DIALOG(Click(ImageConvert(dialog)),
+                  ExpectMessageBox("Completato", "2 immagini convertite e salvate nella cartella Conversioni/Immagini.",
+                                   kResultsBox));
+    const std::optional<PixelSize> second = ImageSizeByExtension(ProgramOutput::File("Immagini", "seconda.png"));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->width, 120u);
+    EXPECT_EQ(second->height, 240u);
+}
+
+TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
+{
+    TempFolder folder;
+    const wxString image = WriteImage(folder, "foto.png", 90, 45);
+    const wxString sound = WriteTone(folder, "brano.wav", 800);
+    const wxString other = folder / "note.txt";
+    WriteBytes(other, "text");
+    auto* target = dynamic_cast<wxFileDropTarget*>(wxTheApp->GetTopWindow()->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+
+    const auto drop = [&](const wxArrayString& paths) {
+        EXPECT_TRUE(target->OnDropFiles(10, 10, paths));
+        wxTheApp->ProcessPendingEvents();
+    };
+    wxTEST_DIALOG(drop(Paths({sound, WriteTone(folder, "altro.wav", 800)})),
+                  CancelDialog<AudioConverter>(
+                      [](AudioConverter* dialog) { EXPECT_EQ(SelectionLine(*dialog), "2 file selezionati"); }));
+    // Files of another kind stay out; the first known kind decides.
+    wxTEST_DIALOG(drop(Paths({other, image, sound})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(*dialog), "foto.png");
+                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "90");
+                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "45");
+                  }));
+    // Nothing known: nothing opens.
+    drop(Paths({other}));
+}
+
+TEST(Results, ApriCartellaOpensTheOutputFolder)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    OpenedFolders opened;
+    ImageConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({WriteImage(folder, "foto.png", 64, 32)}));
+    wxTEST_DIALOG(Click(ImageConvert(dialog)),
+                  ExpectMessageBox(expected::image::kConverted.caption, expected::image::kConverted.text,
+                                   kResultsBox, wxID_HELP));
+    ASSERT_EQ(opened.Opened().size(), 1u);
+    EXPECT_TRUE(wxFileName(opened.Opened()[0]).SameAs(wxFileName::DirName(ProgramOutput::Folder("Immagini"))))
+        << opened.Opened()[0];
+
+    // OK opens nothing.
+    wxTEST_DIALOG(Click(ImageConvert(dialog)),
+                  ExpectMessageBox(expected::image::kConverted));
+    EXPECT_EQ(opened.Opened().size(), 1u);
+}
+
+TEST(Results, TheDialogNamesThePickedFileBelowConverti)
+{
+    TempFolder folder;
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.Show();
+    const wxRect convert = AudioConvert(dialog)->GetRect();
+    wxTEST_DIALOG(Click(ButtonAt(dialog, 2)), PickFile(WriteTone(folder, "canzone.wav", 800)));
+    EXPECT_EQ(SelectionLine(dialog), "canzone.wav");
+    EXPECT_EQ(AudioConvert(dialog)->GetRect(), convert);
+    EXPECT_GT(dialog.GetChildren().back()->GetRect().y, convert.GetBottom());
+}
