@@ -12,6 +12,7 @@
 #include "audio/AudioConversion.h"
 #include "audio/AudioFormats.h"
 #include "common/gui/FileDialogWildcard.h"
+#include "common/gui/PickedFile.h"
 #include "common/gui/DialogWorkerOptions.h"
 #include "common/gui/ProgramIcons.h"
 
@@ -52,8 +53,8 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
     wxFileDialog dialog(this, "Seleziona Audio", wxEmptyString, wxEmptyString,
                         AnyCaseWildcard("Audio (*.mp3;*.wav;*.ogg)|*.mp3;*.wav;*.ogg"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK)
-        m_selectedPath = dialog.GetPath();
+    if (const std::optional<wxString> picked = PickedFile(dialog))
+        m_selectedPath = *picked;
 }
 
 void AudioConverter::OnConvert(wxCommandEvent&)

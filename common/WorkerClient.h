@@ -42,6 +42,8 @@ struct WorkerRun
     WorkerEnd end = WorkerEnd::Running;
     // What the conversion reported; kept only when the run ended Reported.
     std::optional<Outcome> outcome;
+    // What a size request reported; likewise.
+    std::optional<ReportedSize> size;
     // The last stage it reported, if any.
     std::optional<Stage> stage;
     // The output folder, once the conversion has asked for it.

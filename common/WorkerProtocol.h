@@ -16,9 +16,16 @@
 // field names the kind of record.
 using Record = std::vector<std::string>;
 
+// An image's size as the worker reports it.
+struct ReportedSize
+{
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
 // Raised whenever a record changes shape or meaning: the program and a worker
 // of another build then refuse each other instead of misreading each other.
-constexpr int kProtocolVersion = 1;
+constexpr int kProtocolVersion = 2;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind
@@ -29,6 +36,8 @@ enum class RecordKind
     Folder,       // worker: the output folder the conversion writes into
     Stage,        // worker: the stage it enters, again for each block of a long copy
     Outcome,      // worker, last: caption, text and icon of the message box
+    SizeRequest,  // program: path of an image whose size the dialog's fields show
+    Size,         // worker, last: that image's width and height
 };
 
 // A record of `kind` with these fields after its name.
@@ -66,9 +75,11 @@ Record HelloRecord();
 Record FolderRecord(const wxString& folder);
 Record StageRecord(Stage stage);
 Record OutcomeRecord(const Outcome& outcome);
+Record SizeRecord(unsigned width, unsigned height);
 
 // Each reads a record of its own kind; none for a field it cannot read.
 std::optional<int> VersionFromRecord(const Record& record);
 std::optional<wxString> FolderFromRecord(const Record& record);
 std::optional<Stage> StageFromRecord(const Record& record);
 std::optional<Outcome> OutcomeFromRecord(const Record& record);
+std::optional<ReportedSize> SizeFromRecord(const Record& record);

@@ -12,11 +12,11 @@
 #include <wx/valtext.h>
 
 #include "common/gui/FileDialogWildcard.h"
+#include "common/gui/PickedFile.h"
 #include "common/gui/DialogWorkerOptions.h"
 #include "common/gui/ProgramIcons.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
-#include "image/ImageSize.h"
 
 namespace
 {
@@ -89,9 +89,10 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
                         AnyCaseWildcard("Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)"
                                         "|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    const std::optional<wxString> picked = PickedFile(dialog);
+    if (!picked)
         return;
-    m_selectedPath = dialog.GetPath();
+    m_selectedPath = *picked;
     m_fileSelected = true;
     UpdateSizeFields();
 }
@@ -116,7 +117,7 @@ void ImageConverter::UpdateSizeFields()
 {
     if (!m_fileSelected || m_selectedPath.empty())
         return;
-    const std::optional<PixelSize> size = ImageSizeByExtension(m_selectedPath);
+    const std::optional<PixelSize> size = ImageSizeInWorker(m_selectedPath, DialogWorkerOptions());
     if (!size)
         return;
 
