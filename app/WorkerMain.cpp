@@ -17,6 +17,7 @@
 #include "common/WorkerProtocol.h"
 #include "image/FreeImageInclude.h"
 #include "image/ImageConversion.h"
+#include "image/ImageSize.h"
 
 namespace
 {
@@ -62,6 +63,18 @@ std::optional<Outcome> Convert(const Record& request)
         return ConvertAudio(*audio, ReportedOutputFolder, ReportStage);
     return std::nullopt;
 }
+
+// The last record of a request's answer; none when there is none to give.
+std::optional<Record> Answer(const Record& request)
+{
+    if (const std::optional<wxString> path = ImageSizeRequestFromRecord(request))
+    {
+        const std::optional<PixelSize> size = ImageSizeForFields(*path);
+        return size ? std::optional<Record>(SizeRecord(size->width, size->height)) : std::nullopt;
+    }
+    const std::optional<Outcome> outcome = Convert(request);
+    return outcome ? std::optional<Record>(OutcomeRecord(*outcome)) : std::nullopt;
+}
 } // namespace
 
 int main()
@@ -72,9 +85,9 @@ int main()
     Send(HelloRecord());
 
     const std::optional<Record> request = ReadRequest();
-    const std::optional<Outcome> outcome = request ? Convert(*request) : std::nullopt;
-    if (!outcome)
+    const std::optional<Record> answer = request ? Answer(*request) : std::nullopt;
+    if (!answer)
         return 2;
-    Send(OutcomeRecord(*outcome));
+    Send(*answer);
     return 0;
 }

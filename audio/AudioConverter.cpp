@@ -15,6 +15,7 @@
 #include "common/gui/ConversionRun.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
@@ -58,11 +59,8 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
     wxFileDialog dialog(this, "Seleziona Audio", wxEmptyString, wxEmptyString,
                         AnyCaseWildcard("Audio (*.mp3;*.wav;*.ogg)|*.mp3;*.wav;*.ogg"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    wxArrayString paths;
-    dialog.GetPaths(paths);
-    SelectFiles(paths);
+    if (const std::optional<wxArrayString> paths = PickedFiles(dialog))
+        SelectFiles(*paths);
 }
 
 void AudioConverter::SelectFiles(const wxArrayString& paths)

@@ -111,7 +111,7 @@ bool WorkerJob::Poll(std::chrono::milliseconds wait)
     {
         // It has said all it will; its exit is a moment away.
         if (const std::optional<bool> clean = m_process->Exited())
-            return Finish(*clean && m_run.outcome ? WorkerEnd::Reported : WorkerEnd::Stopped);
+            return Finish(*clean && (m_run.outcome || m_run.size) ? WorkerEnd::Reported : WorkerEnd::Stopped);
         std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(2)));
     }
     else
@@ -184,6 +184,9 @@ void WorkerJob::Take(const Record& record)
         m_run.outcome = OutcomeFromRecord(record);
         m_confused = !m_run.outcome;
         break;
+    case RecordKind::Size:
+        m_run.size = SizeFromRecord(record);
+        break;
     default:
         m_confused = true; // not the worker's to say
         break;
@@ -200,7 +203,10 @@ bool WorkerJob::Finish(WorkerEnd end)
         end = wxFileName::FileExists(m_options.executable) ? WorkerEnd::Unusable : WorkerEnd::Missing;
     m_run.end = end;
     if (end != WorkerEnd::Reported)
+    {
         m_run.outcome.reset();
+        m_run.size.reset();
+    }
     if (end != WorkerEnd::Missing && end != WorkerEnd::Unusable)
         spareWorker.Prepare(m_options.executable);
     return true;

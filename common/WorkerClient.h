@@ -42,6 +42,8 @@ struct WorkerRun
     WorkerEnd end = WorkerEnd::Running;
     // What the conversion reported; kept only when the run ended Reported.
     std::optional<Outcome> outcome;
+    // What a size request reported; kept only when the run ended Reported.
+    std::optional<ReportedSize> size;
     // The last stage it reported, if any, and how much of it is done.
     std::optional<Stage> stage;
     Amount amount;

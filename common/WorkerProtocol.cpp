@@ -20,6 +20,8 @@ const KindInfo kKinds[] = {
     {RecordKind::Folder, "folder", 1},
     {RecordKind::Stage, "stage", 3},
     {RecordKind::Outcome, "outcome", 3},
+    {RecordKind::SizeRequest, "size?", 1},
+    {RecordKind::Size, "size", 2},
 };
 
 const char* const kStageNames[] = {"opening", "converting", "writing"};
@@ -152,6 +154,11 @@ Record OutcomeRecord(const Outcome& outcome)
     return MakeRecord(RecordKind::Outcome, {Field(outcome.caption), Field(outcome.text), std::to_string(outcome.icon)});
 }
 
+Record SizeRecord(unsigned width, unsigned height)
+{
+    return MakeRecord(RecordKind::Size, {std::to_string(width), std::to_string(height)});
+}
+
 std::optional<int> VersionFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::Hello)
@@ -196,4 +203,15 @@ std::optional<Outcome> OutcomeFromRecord(const Record& record)
     if (!icon)
         return std::nullopt;
     return Outcome{Text(record[1]), Text(record[2]), *icon};
+}
+
+std::optional<ReportedSize> SizeFromRecord(const Record& record)
+{
+    if (KindOf(record) != RecordKind::Size)
+        return std::nullopt;
+    const std::optional<long> width = Number(record[1]);
+    const std::optional<long> height = Number(record[2]);
+    if (!width || !height)
+        return std::nullopt;
+    return ReportedSize{static_cast<unsigned>(*width), static_cast<unsigned>(*height)};
 }

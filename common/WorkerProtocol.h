@@ -16,9 +16,16 @@
 // field names the kind of record.
 using Record = std::vector<std::string>;
 
+// An image's size as the worker reports it.
+struct ReportedSize
+{
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
 // Raised whenever a record changes shape or meaning: the program and a worker
 // of another build then refuse each other instead of misreading each other.
-constexpr int kProtocolVersion = 2;
+constexpr int kProtocolVersion = 3;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind
@@ -30,6 +37,8 @@ enum class RecordKind
     Stage,        // worker: the stage it enters and how much of it is done, again
                   // for each block of a long copy
     Outcome,      // worker, last: caption, text and icon of the message box
+    SizeRequest,  // program: path of an image whose size the dialog's fields show
+    Size,         // worker, last: that image's width and height
 };
 
 // A record of `kind` with these fields after its name.
@@ -67,6 +76,7 @@ Record HelloRecord();
 Record FolderRecord(const wxString& folder);
 Record StageRecord(Stage stage, Amount amount = {});
 Record OutcomeRecord(const Outcome& outcome);
+Record SizeRecord(unsigned width, unsigned height);
 
 // Each reads a record of its own kind; none for a field it cannot read.
 std::optional<int> VersionFromRecord(const Record& record);
@@ -75,3 +85,4 @@ std::optional<Stage> StageFromRecord(const Record& record);
 // How much of its stage a stage record says is done; nothing counted when unreadable.
 Amount AmountFromRecord(const Record& record);
 std::optional<Outcome> OutcomeFromRecord(const Record& record);
+std::optional<ReportedSize> SizeFromRecord(const Record& record);

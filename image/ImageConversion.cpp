@@ -518,3 +518,33 @@ Outcome ConvertImageInWorker(const ImageRequest& request, const WorkerOptions& o
 {
     return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), ImageFailureAt);
 }
+
+Record ImageSizeRequestRecord(const wxString& path)
+{
+    return MakeRecord(RecordKind::SizeRequest, {Field(path)});
+}
+
+std::optional<wxString> ImageSizeRequestFromRecord(const Record& record)
+{
+    if (KindOf(record) != RecordKind::SizeRequest)
+        return std::nullopt;
+    return Text(record[1]);
+}
+
+std::optional<PixelSize> ImageSizeForFields(const wxString& path)
+{
+    if (!IsRegularFile(path))
+        return std::nullopt;
+    return ImageSizeByExtension(path);
+}
+
+std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)
+{
+    // The worker says nothing between the request and its answer, so its
+    // silence limit bounds the whole read.
+    options.inactivityLimit = kSizeReadLimit;
+    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options).size;
+    if (!size)
+        return std::nullopt;
+    return PixelSize{size->width, size->height};
+}

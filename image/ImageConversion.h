@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <wx/string.h>
@@ -7,9 +8,10 @@
 #include "common/Outcome.h"
 #include "common/OutputPaths.h"
 #include "common/Progress.h"
+#include "common/WorkerClient.h"
 #include "common/WorkerProtocol.h"
+#include "image/ImageSize.h"
 
-struct WorkerOptions;
 
 // What the image dialog hands over when "Converti" is pressed.
 struct ImageRequest
@@ -27,9 +29,24 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
 // The same conversion run by the worker process, for files from anywhere.
 Outcome ConvertImageInWorker(const ImageRequest& request, const WorkerOptions& options);
 
+// How long the image dialog waits for the size of a picked file before it
+// leaves its fields as they are: a header takes milliseconds to read, but a
+// hostile file can make the library loop forever.
+constexpr std::chrono::seconds kSizeReadLimit{2};
+
+// The size of the image at path for the dialog's fields, read by the worker
+// (by the path's extension, turned upright); none when the file is not a
+// regular file, cannot be read or the read takes longer than the limit.
+std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options);
+
+// The read itself, as the worker makes it.
+std::optional<PixelSize> ImageSizeForFields(const wxString& path);
+
 // How a request travels to the worker.
 Record ImageRequestRecord(const ImageRequest& request);
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record);
+Record ImageSizeRequestRecord(const wxString& path);
+std::optional<wxString> ImageSizeRequestFromRecord(const Record& record);
 
 // What the user is told when the worker stops in a stage without an outcome.
 Outcome ImageFailureAt(std::optional<Stage> stage);

@@ -13,12 +13,13 @@
 
 #include "common/Batch.h"
 #include "common/gui/ConversionRun.h"
+#include "common/gui/DialogWorkerOptions.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
-#include "image/ImageSize.h"
 
 namespace
 {
@@ -96,11 +97,8 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
                                         "|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    wxArrayString paths;
-    dialog.GetPaths(paths);
-    SelectFiles(paths);
+    if (const std::optional<wxArrayString> paths = PickedFiles(dialog))
+        SelectFiles(*paths);
 }
 
 void ImageConverter::SelectFiles(const wxArrayString& paths)
@@ -133,7 +131,7 @@ void ImageConverter::UpdateSizeFields()
 {
     if (m_selectedPaths.empty() || m_selectedPaths[0].empty())
         return;
-    const std::optional<PixelSize> size = ImageSizeByExtension(m_selectedPaths[0]);
+    const std::optional<PixelSize> size = ImageSizeInWorker(m_selectedPaths[0], DialogWorkerOptions());
     if (!size)
         return;
 

@@ -22,6 +22,11 @@ inline Outcome Error(const char* text)
     return Box("Errore", text, wxICON_ERROR);
 }
 
+// A picked file whose path the toolkit cannot represent.
+inline const Outcome kUnusablePick =
+    Error("Impossibile usare il file scelto: il suo nome, o quello di una cartella che lo contiene, non è un "
+          "testo valido. Rinomina il file o la cartella e riprova.");
+
 namespace image
 {
 inline const Outcome kNoFile = Box("Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING);

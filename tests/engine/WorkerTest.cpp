@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <functional>
 #include <set>
 #include <string>
@@ -413,6 +417,36 @@ TEST(Worker, KilledWhileWritingKeepsTheEarlierResultAndLeavesNothingElse)
 
         EXPECT_EQ(c.convert(Quick()).caption, "Completato");
         EXPECT_EQ(FolderEntries(outputFolder), std::set<std::string>{c.result});
+    }
+}
+
+// The size for the image dialog's fields is read by the worker: a file the
+// library loops on, a FIFO that would block its open, a folder or a missing
+// file give no size instead of a frozen window.
+TEST(Worker, ReadsTheSizeForTheFieldsOrGivesNoneWithinTheLimit)
+{
+    TempFolder folder;
+    ASSERT_TRUE(SaveAs(Solid(300, 200, 24, Rgba(1, 2, 3)).get(), FIF_PNG, folder / "foto.png"));
+    WriteBytes(folder / "loop.xbm", MakeHangingXbm());
+    ASSERT_EQ(mkfifo(FileSystemPath(folder / "tubo.png").c_str(), 0644), 0);
+    wxFileName::Mkdir(folder / "cartella.png", 0777);
+    using Size = std::pair<unsigned, unsigned>;
+    const struct
+    {
+        const char* name;
+        std::optional<Size> size;
+    } cases[] = {
+        {"foto.png", Size(300, 200)}, {"loop.xbm", std::nullopt},  {"tubo.png", std::nullopt},
+        {"cartella.png", std::nullopt}, {"manca.png", std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        const std::optional<PixelSize> size = ImageSizeInWorker(folder / c.name, WorkerOptions());
+        ASSERT_EQ(size.has_value(), c.size.has_value()) << c.name;
+        if (size)
+        {
+            EXPECT_EQ(Size(size->width, size->height), *c.size) << c.name;
+        }
     }
 }
 

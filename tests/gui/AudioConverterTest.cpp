@@ -1,5 +1,7 @@
 #include "gui/GuiTesting.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -155,6 +157,19 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
     wxTEST_DIALOG(Click(d.ConvertButton()),
                   ExpectMessageBox(expected::audio::kConverted));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Audio") + "/primo.wav"));
+}
+
+TEST(AudioConverter, RefusesAtOnceAFileItCannotName)
+{
+    TempFolder folder;
+    const std::string bytes = FileSystemPath(folder.Path()).string() + "/cartella\xe9";
+    ASSERT_EQ(mkdir(bytes.c_str(), 0777), 0);
+    ASSERT_TRUE(WriteSound(wxString((bytes + "/brano.wav").c_str(), *wxConvFileName),
+                           {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 800}));
+    AudioDialog d;
+    wxTEST_DIALOG(Click(d.SelectButton()), PickUnnamableFile(bytes + "/brano.wav"),
+                  ExpectMessageBox(expected::kUnusablePick));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::audio::kNoFile));
 }
 
 // The worker ended in the middle of a long copy, as a crash in the encoder

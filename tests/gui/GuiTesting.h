@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,33 @@ public:
 
 private:
     std::chrono::milliseconds m_saved;
+};
+
+// Picks a file whose path, given as the file system's bytes, is not valid
+// text: GTK's chooser finds the file, but the dialog cannot give its path.
+class PickUnnamableFile : public wxExpectModalBase<wxFileDialog, PickUnnamableFile>
+{
+public:
+    explicit PickUnnamableFile(const std::string& bytes) : m_bytes(bytes) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        dialog->SetPath(wxString(m_bytes.c_str(), *wxConvFileName));
+        const wxString name = wxString(m_bytes.substr(m_bytes.rfind('/') + 1).c_str(), *wxConvFileName);
+        for (int turn = 0; turn < 1000 && dialog->GetFilename() != name; ++turn)
+        {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        EXPECT_EQ(dialog->GetFilename().utf8_string(), name.utf8_string());
+        return wxID_OK;
+    }
+
+    wxString GetDefaultDescription() const override { return "file dialog picking a path that is not text"; }
+
+private:
+    std::string m_bytes;
 };
 
 // Any dialog of type T, closed with Cancel after an optional look at it.

@@ -1,5 +1,7 @@
 #include "gui/GuiTesting.h"
 
+#include <sys/stat.h>
+
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -7,6 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "ChildProcesses.h"
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
@@ -213,6 +216,47 @@ TEST(ImageConverter, RefillsTheFieldsOnEveryChangeOfFormat)
     d.Width()->ChangeValue("77");
     d.Choose("PNG");
     EXPECT_EQ(d.Fields(), Fields("1024", "512"));
+}
+
+// A file in a folder whose name is not valid text (GTK shows "(invalid
+// encoding)"): refused with its own message at once, the fields and the
+// earlier pick kept, instead of a pick that silently vanishes.
+TEST(ImageConverter, RefusesAtOnceAFileItCannotName)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    const std::string bytes = FileSystemPath(folder.Path()).string() + "/cartella\xe9";
+    ASSERT_EQ(mkdir(bytes.c_str(), 0777), 0);
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, fixtures::Solid(30, 20, 24, fixtures::Rgba(1, 2, 3)).get(),
+                               (bytes + "/foto8.png").c_str(), 0));
+    ImageDialog d;
+    d.Pick(WriteImage(folder, "a.png", 300, 200));
+    wxTEST_DIALOG(Click(d.SelectButton()), PickUnnamableFile(bytes + "/foto8.png"),
+                  ExpectMessageBox(expected::kUnusablePick));
+    EXPECT_EQ(d.Fields(), Fields("300", "200"));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::image::kConverted));
+}
+
+// The size is read in the worker: a file the image library loops on and a
+// FIFO that would block its open leave the fields as they were, the worker
+// is ended after the limit, and the dialog goes on as usual.
+TEST(ImageConverter, APickTheLibraryWouldHangOnLeavesTheFieldsAndTheDialogWorking)
+{
+    TempFolder folder;
+    ImageDialog d;
+    d.Pick(WriteImage(folder, "a.png", 300, 200));
+    WriteBytes(folder / "loop.xbm", MakeHangingXbm());
+    ASSERT_EQ(mkfifo(FileSystemPath(folder / "tubo.png").c_str(), 0644), 0);
+    for (const char* name : {"loop.xbm", "tubo.png"})
+    {
+        d.Pick(folder / name);
+        EXPECT_EQ(d.Fields(), Fields("300", "200")) << name;
+        d.Choose("JPG");
+        EXPECT_EQ(d.Fields(), Fields("300", "200")) << name;
+    }
+    EXPECT_LE(ChildProcesses().size(), 1u); // at most the idle worker waiting for the next request
+    d.Pick(WriteImage(folder, "b.png", 40, 30));
+    EXPECT_EQ(d.Fields(), Fields("40", "30"));
 }
 
 TEST(ImageConverter, KeepsPathAndFieldsWhenAPickIsCancelledOrUnreadable)
