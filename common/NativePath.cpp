@@ -6,13 +6,14 @@ namespace
 {
 // fn_str() gives the name as the platform's file functions take it: wide
 // characters on Windows, a buffer of the file system's bytes elsewhere, whose
-// data is null when the name cannot be spelt in that encoding.
-const wchar_t* Characters(const wchar_t* name)
+// data is null when the name cannot be spelt in that encoding. Only one of
+// the two overloads is called on any one platform.
+[[maybe_unused]] const wchar_t* Characters(const wchar_t* name)
 {
     return name;
 }
 
-const char* Characters(const wxScopedCharBuffer& name)
+[[maybe_unused]] const char* Characters(const wxScopedCharBuffer& name)
 {
     return name.data();
 }
