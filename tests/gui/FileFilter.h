@@ -1,7 +1,9 @@
 #pragma once
 
-// The file dialog's current filter as the platform's own dialog applies it:
-// its name, and whether it lists a file of a given name.
+// The file dialog as the platform's own dialog sees it: its current filter's
+// name, whether that filter lists a file of a given name, and the file it has
+// selected, as the file system's bytes (which need not be valid text), which
+// a test may also set.
 
 #include <string>
 
@@ -9,3 +11,5 @@ class wxFileDialog;
 
 std::string FilterName(wxFileDialog* dialog);
 bool FilterAccepts(wxFileDialog* dialog, const char* name);
+std::string ChosenPathBytes(wxFileDialog* dialog);
+void ChoosePathBytes(wxFileDialog* dialog, const std::string& bytes);

@@ -173,14 +173,13 @@ public:
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
-        dialog->SetPath(wxString(m_bytes.c_str(), *wxConvFileName));
-        const wxString name = wxString(m_bytes.substr(m_bytes.rfind('/') + 1).c_str(), *wxConvFileName);
-        for (int turn = 0; turn < 1000 && dialog->GetFilename() != name; ++turn)
+        ChoosePathBytes(dialog, m_bytes);
+        for (int turn = 0; turn < 1000 && ChosenPathBytes(dialog) != m_bytes; ++turn)
         {
             wxTheApp->Yield(true);
             wxMilliSleep(5);
         }
-        EXPECT_EQ(dialog->GetFilename().utf8_string(), name.utf8_string());
+        EXPECT_EQ(ChosenPathBytes(dialog), m_bytes);
         return wxID_OK;
     }
 

@@ -27,3 +27,16 @@ bool FilterAccepts(wxFileDialog* dialog, const char* name)
     info.display_name = name;
     return filter && gtk_file_filter_filter(filter, &info) != FALSE;
 }
+
+std::string ChosenPathBytes(wxFileDialog* dialog)
+{
+    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog->GetHandle()));
+    const std::string bytes = chosen ? chosen : "";
+    g_free(chosen);
+    return bytes;
+}
+
+void ChoosePathBytes(wxFileDialog* dialog, const std::string& bytes)
+{
+    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog->GetHandle()), bytes.c_str());
+}

@@ -39,3 +39,14 @@ bool FilterAccepts(wxFileDialog* dialog, const char* name)
             return true;
     return false;
 }
+
+std::string ChosenPathBytes(wxFileDialog* dialog)
+{
+    // Windows names are always text; only the path itself can be reported.
+    return dialog->GetPath().utf8_string();
+}
+
+void ChoosePathBytes(wxFileDialog* dialog, const std::string& bytes)
+{
+    dialog->SetPath(wxString::FromUTF8(bytes));
+}
