@@ -9,6 +9,7 @@
 
 #include <wx/choice.h>
 #include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -217,6 +218,25 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
         EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
         EXPECT_EQ(FileBytes(source), sourceBytes);
     }
+}
+
+// The result is written under another name until it is complete, so a
+// cancelled conversion leaves an earlier result of the same name untouched.
+TEST(Progress, CancellingKeepsAnEarlierResultAsItWas)
+{
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    const wxString source = WriteTone(folder, "lungo.wav", kLongEnoughToCancel);
+    ASSERT_TRUE(wxFileName::Mkdir(ProgramOutput::Folder("Audio"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    const std::map<wxString, std::string> earlier{{"lungo.mp3", "il risultato di ieri"}};
+    WriteBytes(ProgramOutput::Folder("Audio") + "/lungo.mp3", earlier.begin()->second);
+
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({source}));
+    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress([](ProgressWindow* window) { Click(CancelButton(window)); }),
+                  ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
+    EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")), earlier);
 }
 
 TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
