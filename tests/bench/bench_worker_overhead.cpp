@@ -1,9 +1,9 @@
 // What running a conversion in the worker process costs on top of running it
 // in the program itself: a small image, a small sound and a 24-megapixel
 // photo, each converted both ways in one run; the time from picking the
-// photo to its size in the image dialog's fields. Given the worker of an earlier
-// build, also the 24-megapixel photo to PNG through that worker and through
-// this one, taking turns.
+// photo to its size in the image dialog's fields. Given the worker of another
+// build that speaks the same protocol version, also the 24-megapixel photo to
+// PNG through that worker and through this one, taking turns.
 //
 //   bench_worker_overhead <work folder> [repetitions] [earlier worker]
 
