@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
+#include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/OutputPaths.h"
@@ -246,17 +244,17 @@ TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
     const std::string before = FileBytes(source);
     // The same file reached through a link at the output path.
     wxFileName::Mkdir(tmp / "link/Conversioni/Audio", 0777, wxPATH_MKDIR_FULL);
-    std::filesystem::create_symlink(FileSystemPath(source), FileSystemPath(tmp / "link/Conversioni/Audio/brano.wav"));
     struct Case
     {
         const char* what;
         wxString outputFolder;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"same spelling", tmp / "Conversioni/Audio"},
         {"another spelling", tmp / "Conversioni/../Conversioni/./Audio"},
-        {"a link", tmp / "link/Conversioni/Audio"},
     };
+    if (MakeLink(source, tmp / "link/Conversioni/Audio/brano.wav"))
+        cases.push_back({"a link", tmp / "link/Conversioni/Audio"});
     for (const Case& c : cases)
     {
         const Outcome outcome = ConvertAudio({source, "WAV"}, [&](const wxString&) { return c.outputFolder; });

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <wx/filename.h>
 
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
+#include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
@@ -388,23 +388,22 @@ TEST_F(ImageConversionTest, TheSourceIsNeverTheOutput)
     const wxString inside = Output("own.png");
     ASSERT_TRUE(SaveAs(Solid(20, 20, 24, kRed).get(), FIF_PNG, inside));
     const std::string before = FileBytes(inside);
-    ASSERT_EQ(symlink(FileSystemPath(inside).c_str(), FileSystemPath(Source("own.png")).c_str()), 0);
-    ASSERT_EQ(symlink(FileSystemPath(OutputFolderPath()).c_str(),
-                      FileSystemPath(Source("linked")).c_str()), 0);
-
     struct Case
     {
         const char* why;
         wxString source;
         const char* label;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"the file itself", inside, "PNG"},
         {"its own extension in other letters", inside, "png"},
         {"another spelling of its folder", OutputFolderPath() + "/../Immagini/own.png", "PNG"},
-        {"a link elsewhere with the same name", Source("own.png"), "PNG"},
-        {"a linked folder", Source("linked/own.png"), "PNG"},
     };
+    if (MakeLink(inside, Source("own.png")) && MakeLink(OutputFolderPath(), Source("linked")))
+    {
+        cases.push_back({"a link elsewhere with the same name", Source("own.png"), "PNG"});
+        cases.push_back({"a linked folder", Source("linked/own.png"), "PNG"});
+    }
     for (const Case& c : cases)
     {
         EXPECT_EQ(Convert(c.source, c.label, "10"), kSourceIsTarget) << c.why;

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <wx/ffile.h>
 #include <wx/filename.h>
 
+#include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
@@ -98,6 +97,8 @@ TEST(IsSameFile, ComparesIdentityNotSpelling)
     EXPECT_FALSE(IsSameFile(file, folder / "other.wav"));
     EXPECT_FALSE(IsSameFile(file, folder / "missing.wav"));
 
-    ASSERT_EQ(symlink(FileSystemPath(file).c_str(), FileSystemPath(folder / "link.wav").c_str()), 0);
-    EXPECT_TRUE(IsSameFile(folder / "link.wav", file));
+    if (MakeLink(file, folder / "link.wav"))
+    {
+        EXPECT_TRUE(IsSameFile(folder / "link.wav", file));
+    }
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
+#include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/WorkerClient.h"
@@ -428,7 +427,7 @@ TEST(Worker, ReadsTheSizeForTheFieldsOrGivesNoneWithinTheLimit)
     TempFolder folder;
     ASSERT_TRUE(SaveAs(Solid(300, 200, 24, Rgba(1, 2, 3)).get(), FIF_PNG, folder / "foto.png"));
     WriteBytes(folder / "loop.xbm", MakeHangingXbm());
-    ASSERT_EQ(mkfifo(FileSystemPath(folder / "tubo.png").c_str(), 0644), 0);
+    MakeFifo(folder / "tubo.png"); // where there are none, a missing file in its place
     wxFileName::Mkdir(folder / "cartella.png", 0777);
     using Size = std::pair<unsigned, unsigned>;
     const struct

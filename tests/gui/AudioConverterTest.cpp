@@ -1,7 +1,5 @@
 #include "gui/GuiTesting.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,7 +10,6 @@
 #include "AudioFixtures.h"
 #include "ChildProcesses.h"
 #include "ExpectedOutcomes.h"
-#include "FileSystemSituations.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
 

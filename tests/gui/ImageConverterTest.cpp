@@ -1,6 +1,6 @@
 #include "gui/GuiTesting.h"
 
-#include <sys/stat.h>
+#include <vector>
 
 #include <wx/choice.h>
 #include <wx/filefn.h>
@@ -14,6 +14,7 @@
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
 #include "PhotoFixtures.h"
+#include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
 #include "image/ImageSize.h"
@@ -246,8 +247,10 @@ TEST(ImageConverter, APickTheLibraryWouldHangOnLeavesTheFieldsAndTheDialogWorkin
     ImageDialog d;
     d.Pick(WriteImage(folder, "a.png", 300, 200));
     WriteBytes(folder / "loop.xbm", MakeHangingXbm());
-    ASSERT_EQ(mkfifo(FileSystemPath(folder / "tubo.png").c_str(), 0644), 0);
-    for (const char* name : {"loop.xbm", "tubo.png"})
+    std::vector<const char*> names = {"loop.xbm"};
+    if (MakeFifo(folder / "tubo.png"))
+        names.push_back("tubo.png");
+    for (const char* name : names)
     {
         d.Pick(folder / name);
         EXPECT_EQ(d.Fields(), Fields("300", "200")) << name;
