@@ -1,8 +1,12 @@
 #pragma once
 
-// Links and FIFOs. POSIX systems have both; a Windows program gets neither
-// (no FIFOs, and no links from MinGW's library), so there each maker returns
-// false and the cases that need one are left out.
+// Links, FIFOs and names that are not text. POSIX systems have all three; a
+// Windows program gets none (no FIFOs, no links from MinGW's library, and
+// every name is UTF-16 text), so there each maker fails and the cases that
+// need one are left out.
+
+#include <optional>
+#include <string>
 
 #include <wx/string.h>
 
@@ -19,6 +23,20 @@ inline bool MakeLink([[maybe_unused]] const wxString& leadsTo, [[maybe_unused]] 
     return false;
 #else
     return symlink(FileSystemPath(leadsTo).c_str(), FileSystemPath(at).c_str()) == 0;
+#endif
+}
+
+// A folder in parent whose name is not valid text ("cartella" and the byte
+// 0xE9): its path as the file system's bytes.
+inline std::optional<std::string> MakeUnnamableFolder([[maybe_unused]] const wxString& parent)
+{
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    const std::string bytes = FileSystemPath(parent).string() + "/cartella\xe9";
+    if (mkdir(bytes.c_str(), 0777) != 0)
+        return std::nullopt;
+    return bytes;
 #endif
 }
 

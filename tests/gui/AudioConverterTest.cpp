@@ -10,6 +10,7 @@
 #include "AudioFixtures.h"
 #include "ChildProcesses.h"
 #include "ExpectedOutcomes.h"
+#include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
 
@@ -159,8 +160,10 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
 TEST(AudioConverter, RefusesAtOnceAFileItCannotName)
 {
     TempFolder folder;
-    const std::string bytes = FileSystemPath(folder.Path()).string() + "/cartella\xe9";
-    ASSERT_EQ(mkdir(bytes.c_str(), 0777), 0);
+    const std::optional<std::string> unnamable = MakeUnnamableFolder(folder.Path());
+    if (!unnamable)
+        GTEST_SKIP() << "every file name is text on this system";
+    const std::string& bytes = *unnamable;
     ASSERT_TRUE(WriteSound(wxString((bytes + "/brano.wav").c_str(), *wxConvFileName),
                            {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 800}));
     AudioDialog d;

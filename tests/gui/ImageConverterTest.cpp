@@ -226,8 +226,10 @@ TEST(ImageConverter, RefusesAtOnceAFileItCannotName)
 {
     TempFolder folder;
     ProgramOutput output;
-    const std::string bytes = FileSystemPath(folder.Path()).string() + "/cartella\xe9";
-    ASSERT_EQ(mkdir(bytes.c_str(), 0777), 0);
+    const std::optional<std::string> unnamable = MakeUnnamableFolder(folder.Path());
+    if (!unnamable)
+        GTEST_SKIP() << "every file name is text on this system";
+    const std::string& bytes = *unnamable;
     ASSERT_TRUE(FreeImage_Save(FIF_PNG, fixtures::Solid(30, 20, 24, fixtures::Rgba(1, 2, 3)).get(),
                                (bytes + "/foto8.png").c_str(), 0));
     ImageDialog d;
