@@ -2,6 +2,7 @@
 
 #include <wx/tokenzr.h>
 
+#ifdef __WXGTK__
 namespace
 {
 // "*.jpg" becomes "*.[jJ][pP][gG]".
@@ -20,7 +21,6 @@ wxString AnyCasePattern(const wxString& pattern)
 
 wxString AnyCaseWildcard(const wxString& wildcard)
 {
-#ifdef __WXGTK__
     wxString result;
     wxStringTokenizer parts(wildcard, "|", wxTOKEN_RET_EMPTY_ALL);
     for (bool isPattern = false; parts.HasMoreTokens(); isPattern = !isPattern)
@@ -31,7 +31,11 @@ wxString AnyCaseWildcard(const wxString& wildcard)
             result += "|";
     }
     return result;
-#else
-    return wildcard;
-#endif
 }
+#else
+// Other systems' file dialogs match without regard to case themselves.
+wxString AnyCaseWildcard(const wxString& wildcard)
+{
+    return wildcard;
+}
+#endif

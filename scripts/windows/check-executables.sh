@@ -15,13 +15,14 @@ resources=$(wrestool -l "$program")
 grep -q -- '--type=14 --name=103 ' <<<"$resources" || fail "no icon group 103 in $program"
 grep -q -- '--type=24 --name=1 ' <<<"$resources" || fail "no RT_MANIFEST 1 in $program"
 [ "$(grep -c -- '--type=24 ' <<<"$resources")" -eq 1 ] || fail "more than one manifest in $program"
-wrestool -x --type=24 --name=1 "$program" | cmp -s - resources/convertitore-quarbo.manifest \
+wrestool -x --raw --type=24 --name=1 "$program" | cmp -s - resources/convertitore-quarbo.manifest \
     || fail "the manifest in $program differs from resources/convertitore-quarbo.manifest"
 wrestool -x --type=14 --name=103 "$program" >/dev/null || fail "icon group 103 unreadable"
 
 headers=$(x86_64-w64-mingw32-objdump -p "$program")
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "$program is not a GUI-subsystem program"
-x86_64-w64-mingw32-nm "$program" | grep -qw 'WinMain' || fail "$program has no WinMain"
+symbols=$(x86_64-w64-mingw32-nm "$program")
+grep -qw 'WinMain' <<<"$symbols" || fail "$program has no WinMain"
 
 # Windows' own libraries; anything else would have to ship beside the program.
 system_dlls='^(advapi32|comctl32|comdlg32|gdi32|gdiplus|imm32|kernel32|msimg32|msvcrt|ole32|oleacc|oleaut32|rpcrt4|shell32|shlwapi|user32|uxtheme|version|winmm|winspool\.drv|ws2_32|bcrypt|psapi|userenv|dbghelp)(\.dll)?$'
