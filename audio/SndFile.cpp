@@ -8,15 +8,17 @@
 
 #include "common/NativePath.h"
 
+// One overload per width of path character; the platform's path picks one,
+// so the other is never called (inline keeps that from being a warning).
 namespace
 {
-SNDFILE* OpenByName(const char* path, int mode, SF_INFO* info)
+inline SNDFILE* OpenByName(const char* path, int mode, SF_INFO* info)
 {
     return sf_open(path, mode, info);
 }
 
 #ifdef _WIN32
-SNDFILE* OpenByName(const wchar_t* path, int mode, SF_INFO* info)
+inline SNDFILE* OpenByName(const wchar_t* path, int mode, SF_INFO* info)
 {
     return sf_wchar_open(path, mode, info);
 }

@@ -22,10 +22,14 @@
 // - On Linux it is a file without a name (O_TMPFILE), so a killed conversion
 //   leaves nothing behind; it gets a name only for the instant between being
 //   finished and being renamed over the destination.
-// - Where the file system does not offer unnamed files, and on Windows, it is
-//   a hidden file named ".quarbo-<process id>-<n>.tmp". Such a file belongs to
-//   the process whose id it carries; whenever an output is started in a
-//   folder, the ones of processes that no longer run are removed.
+// - On Windows it is a file named ".quarbo-<process id>-<n>.tmp", marked for
+//   deletion from its creation, so the system removes it however the process
+//   ends; the mark is lifted just before the rename.
+// - Where a Linux file system does not offer unnamed files, it is a hidden
+//   file of that same name.
+// Such a named file belongs to the process whose id it carries; whenever an
+// output is started in a folder, the ones of processes that no longer run are
+// removed (a process killed in the instant before its rename leaves one).
 class OutputFile
 {
 public:

@@ -45,6 +45,15 @@ bool IsRunning(DWORD pid)
     return running;
 }
 
+// A temporary marked this way is deleted by the system when its last handle
+// closes, however its process ends; unmarked, it can be renamed.
+bool MarkForDeletion(HANDLE file, bool marked)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = marked;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // Temporaries of processes that were killed before they could publish them.
 void RemoveStaleTemporaries(const std::wstring& folder)
 {
@@ -85,12 +94,14 @@ bool OutputFile::Create()
     do
     {
         name = TemporaryName(folder);
-        file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE || !MarkForDeletion(file, true))
     {
         Fail(static_cast<int>(GetLastError()));
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
         return false;
     }
     m_temporaryName = name;
@@ -141,6 +152,11 @@ std::int64_t OutputFile::NativeLength()
 
 bool OutputFile::Finish()
 {
+    if (!MarkForDeletion(m_handle, false))
+    {
+        Fail(static_cast<int>(GetLastError()));
+        return false;
+    }
     if (!CloseHandle(std::exchange(m_handle, kNoHandle)))
     {
         Fail(static_cast<int>(GetLastError()));

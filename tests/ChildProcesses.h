@@ -66,12 +66,21 @@ inline std::vector<long> ChildProcesses()
 }
 
 // The child of this process that holds open a file with bytes in it in
-// folder: a worker part way through writing its output (Linux only: 0
-// elsewhere, and 0 while there is none).
+// folder: a worker part way through writing its output (0 while there is
+// none). On Windows the output being written is a temporary named after its
+// process; Linux's is unnamed until finished, so /proc tells whose it is.
 inline long ChildWritingIn(const wxString& folder)
 {
 #ifdef _WIN32
-    (void)folder;
+    wxDir entries(folder);
+    wxString name;
+    for (bool more = entries.IsOpened() && entries.GetFirst(&name, ".quarbo-*.tmp", wxDIR_FILES | wxDIR_HIDDEN);
+         more; more = entries.GetNext(&name))
+    {
+        unsigned long id = 0;
+        if (name.AfterFirst('-').BeforeFirst('-').ToULong(&id) && wxFileName::GetSize(folder + "/" + name) > 0)
+            return static_cast<long>(id);
+    }
     return 0;
 #else
     const wxString prefix = folder + "/";

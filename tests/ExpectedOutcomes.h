@@ -63,6 +63,12 @@ inline const Outcome kUnsupportedFormat = Error("Formato di output non supportat
 inline const Outcome kCodecRefuses =
     Box("Errore Codec", "La combinazione di parametri audio non è supportata dal codec selezionato.",
         wxICON_ERROR);
+// The system's own words for a path that runs through a plain file.
+#ifdef _WIN32
+inline const char* const kPathThroughAFile = "System error : Path not found.";
+#else
+inline const char* const kPathThroughAFile = "System error : Not a directory.";
+#endif
 inline Outcome DestinationDoesNotOpen(const wxString& detail, const wxString& path)
 {
     return {"Errore", "Impossibile creare il file di output.\nDettaglio errore: " + detail + "\nPercorso: " + path,

@@ -13,6 +13,14 @@
 
 #include "common/NativePath.h"
 
+// A path written with "/" in the system's own separators, as the program
+// builds its paths.
+inline wxString NativeSeparators(wxString path)
+{
+    path.Replace("/", wxString(wxFILE_SEP_PATH));
+    return path;
+}
+
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempFolder
 {
@@ -30,7 +38,7 @@ public:
 
     const wxString& Path() const { return m_path; }
     // A path inside the folder; name may contain subfolders.
-    wxString operator/(const wxString& name) const { return m_path + "/" + name; }
+    wxString operator/(const wxString& name) const { return NativeSeparators(m_path + "/" + name); }
 
 private:
     wxString m_path;

@@ -233,7 +233,7 @@ TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
     const Outcome outcome = ConvertAudio({source, "MP3"}, [this](const wxString& kind) {
         return OutputFolderIn(tmp / "blocco/", kind);
     });
-    EXPECT_EQ(outcome, DestinationDoesNotOpen("System error : Not a directory.",
+    EXPECT_EQ(outcome, DestinationDoesNotOpen(expected::audio::kPathThroughAFile,
                                               tmp / "blocco/Conversioni/Audio/brano.mp3"));
 }
 

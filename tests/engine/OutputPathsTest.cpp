@@ -25,15 +25,17 @@ TEST(OutputFilePath, ReplacesOnlyTheLastExtensionWithTheLowerCasedLabel)
         const char* expected;
     };
     const Case cases[] = {
-        {"/foto/vacanze.2024.PNG", "JPG", "/out/vacanze.2024.jpg"},
-        {"/scan/scansione", "TIFF", "/out/scansione.tiff"},
-        {"/home/.sfondo", "BMP", "/out/.sfondo.bmp"},
-        {"/musica/a.b.wav", "MP3", "/out/a.b.mp3"},
-        {"/musica/città del sole.ogg", "WAV", "/out/città del sole.wav"},
-        {"/dir.with.dots/track", "OGG", "/out/track.ogg"},
+        {"/foto/vacanze.2024.PNG", "JPG", "vacanze.2024.jpg"},
+        {"/scan/scansione", "TIFF", "scansione.tiff"},
+        {"/home/.sfondo", "BMP", ".sfondo.bmp"},
+        {"/musica/a.b.wav", "MP3", "a.b.mp3"},
+        {"/musica/città del sole.ogg", "WAV", "città del sole.wav"},
+        {"/dir.with.dots/track", "OGG", "track.ogg"},
     };
+    const wxString out = NativeSeparators("/out");
     for (const Case& c : cases)
-        EXPECT_EQ(OutputFilePath("/out", U8(c.source), c.label), U8(c.expected)) << c.source;
+        EXPECT_EQ(OutputFilePath(out, NativeSeparators(U8(c.source)), c.label), out + wxFILE_SEP_PATH + U8(c.expected))
+            << c.source;
 }
 
 TEST(OutputFolder, LiesNextToTheExecutableWhateverTheWorkingDirectory)
@@ -42,7 +44,7 @@ TEST(OutputFolder, LiesNextToTheExecutableWhateverTheWorkingDirectory)
     const wxString previous = wxGetCwd();
     wxSetWorkingDirectory(elsewhere.Path());
 
-    const wxString expected = FolderOfExecutable() + "/Conversioni/Immagini";
+    const wxString expected = FolderOfExecutable() + NativeSeparators("/Conversioni/Immagini");
     wxFileName::Rmdir(FolderOfExecutable() + "/Conversioni", wxPATH_RMDIR_RECURSIVE);
     EXPECT_EQ(OutputFolder("Immagini"), expected);
     EXPECT_TRUE(wxFileName::DirExists(expected));
@@ -55,15 +57,15 @@ TEST(OutputFolder, LiesNextToTheExecutableWhateverTheWorkingDirectory)
 TEST(OutputFolderIn, CreatesEveryMissingLevelAndKeepsWhatExists)
 {
     TempFolder base;
-    const wxString images = OutputFolderIn(base.Path() + "/", "Immagini");
+    const wxString images = OutputFolderIn(base / "", "Immagini");
     EXPECT_EQ(images, base / "Conversioni/Immagini");
     EXPECT_TRUE(wxFileName::DirExists(images));
 
     wxFFile(images + "/kept.png", "w").Write("x");
-    EXPECT_EQ(OutputFolderIn(base.Path() + "/", "Immagini"), images);
+    EXPECT_EQ(OutputFolderIn(base / "", "Immagini"), images);
     EXPECT_TRUE(wxFileName::FileExists(images + "/kept.png"));
 
-    EXPECT_TRUE(wxFileName::DirExists(OutputFolderIn(base.Path() + "/", "Audio")));
+    EXPECT_TRUE(wxFileName::DirExists(OutputFolderIn(base / "", "Audio")));
 }
 
 TEST(OutputFolderIn, HandlesAccentedNamesAndSpaces)
@@ -71,7 +73,7 @@ TEST(OutputFolderIn, HandlesAccentedNamesAndSpaces)
     TempFolder base;
     const wxString parent = base / U8("Programmi è più/");
     const wxString folder = OutputFolderIn(parent, "Audio");
-    EXPECT_EQ(folder, parent + "Conversioni/Audio");
+    EXPECT_EQ(folder, parent + NativeSeparators("Conversioni/Audio"));
     EXPECT_TRUE(wxFileName::DirExists(folder));
 }
 
@@ -80,7 +82,7 @@ TEST(OutputFolderIn, ReturnsThePathEvenWhenTheFolderCannotBeMade)
     TempFolder base;
     // A plain file where the root folder should go blocks its creation.
     wxFFile(base / "Conversioni", "w").Write("not a folder");
-    const wxString folder = OutputFolderIn(base.Path() + "/", "Immagini");
+    const wxString folder = OutputFolderIn(base / "", "Immagini");
     EXPECT_EQ(folder, base / "Conversioni/Immagini");
     EXPECT_FALSE(wxFileName::DirExists(folder));
 }
