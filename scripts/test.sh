@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test under a virtual display: once in a
-# normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the Windows program, cross-built, under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mapfile -t packages < <(cat scripts/build-packages.txt scripts/test-packages.txt)
 scripts/install-deps.sh "${packages[@]}"
-
 
 run_suite() {
     local dir=$1; shift
@@ -18,3 +18,6 @@ run_suite() {
 
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARBO_SANITIZE=ON
 run_suite build/test -DCMAKE_BUILD_TYPE=Debug
+
+scripts/build-windows.sh
+xvfb-run -a -s "-screen 0 1280x1024x24" scripts/windows/test-wine.sh

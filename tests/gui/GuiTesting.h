@@ -100,7 +100,7 @@ protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         EXPECT_TRUE(dialog->HasFlag(wxFD_MULTIPLE));
-        dialog->SetPath(m_path);
+        ChoosePath(dialog, m_path);
         wxArrayString picked;
         for (int turn = 0; turn < 1000 && picked != wxArrayString(1, m_path); ++turn)
         {

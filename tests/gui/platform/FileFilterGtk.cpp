@@ -36,6 +36,11 @@ std::string ChosenPathBytes(wxFileDialog* dialog)
     return bytes;
 }
 
+void ChoosePath(wxFileDialog* dialog, const wxString& path)
+{
+    dialog->SetPath(path);
+}
+
 void ChoosePathBytes(wxFileDialog* dialog, const std::string& bytes)
 {
     gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog->GetHandle()), bytes.c_str());

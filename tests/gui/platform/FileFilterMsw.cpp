@@ -6,6 +6,18 @@
 
 namespace
 {
+// wxMSW fills the list that GetPaths reads only from the system's dialog,
+// which a test replaces. This names that private list through the rule that
+// lets an explicit template instantiation name any member.
+wxArrayString wxFileDialog::*PickedNames();
+
+template <wxArrayString wxFileDialog::*Names>
+struct PickedNamesAccess
+{
+    friend wxArrayString wxFileDialog::*PickedNames() { return Names; }
+};
+template struct PickedNamesAccess<&wxFileDialog::m_fileNames>;
+
 // The description and the patterns of the filter the dialog has selected,
 // from the "description|patterns|..." wildcard that the dialog hands to Windows.
 wxArrayString CurrentFilter(wxFileDialog* dialog)
@@ -43,10 +55,18 @@ bool FilterAccepts(wxFileDialog* dialog, const char* name)
 std::string ChosenPathBytes(wxFileDialog* dialog)
 {
     // Windows names are always text; only the path itself can be reported.
-    return dialog->GetPath().utf8_string();
+    wxArrayString paths;
+    dialog->GetPaths(paths);
+    return paths.empty() ? std::string() : paths[0].utf8_string();
+}
+
+void ChoosePath(wxFileDialog* dialog, const wxString& path)
+{
+    dialog->SetPath(path);
+    dialog->*PickedNames() = wxArrayString(1, path);
 }
 
 void ChoosePathBytes(wxFileDialog* dialog, const std::string& bytes)
 {
-    dialog->SetPath(wxString::FromUTF8(bytes));
+    ChoosePath(dialog, wxString::FromUTF8(bytes));
 }
