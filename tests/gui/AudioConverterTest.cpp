@@ -45,7 +45,11 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(d.ConvertButton()->GetLabel(), "Converti");
     EXPECT_EQ(d.SelectButton()->GetSize(), wxSize(120, 50));
     EXPECT_EQ(d.ConvertButton()->GetSize(), wxSize(120, 50));
-    EXPECT_EQ(d.Formats()->GetSize(), wxSize(150, 30));
+    EXPECT_EQ(d.Formats()->GetSize().x, 150);
+    if (kChoiceKeepsItsHeight)
+    {
+        EXPECT_EQ(d.Formats()->GetSize().y, 30);
+    }
     EXPECT_EQ(wxJoin(d.Formats()->GetStrings(), ','), "MP3,WAV,OGG");
     EXPECT_EQ(d.Formats()->GetStringSelection(), "MP3");
     EXPECT_EQ(d.Child(0)->GetFont().GetPointSize(), 20);
@@ -72,7 +76,8 @@ TEST(AudioConverter, StacksTheColumnTopDownWithFocusOnSelect)
         {
             EXPECT_GE(r.width, item->GetTextExtent(item->GetLabel()).x) << item->GetLabel();
         }
-        bottom = r.GetBottom() + 1 + (i == 0 ? 5 : 0);
+        const int height = kChoiceKeepsItsHeight || item != d.Formats() ? r.height : 30;
+        bottom = r.y + height + (i == 0 ? 5 : 0);
     }
     EXPECT_EQ(wxWindow::FindFocus(), d.SelectButton());
 }

@@ -20,6 +20,7 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
+#include "common/NativePath.h"
 #include "common/gui/FolderOpener.h"
 #include "image/ImageConverter.h"
 #include "image/ImageSize.h"
@@ -414,8 +415,7 @@ TEST(Results, ApriCartellaOpensTheOutputFolder)
                   ExpectMessageBox(expected::image::kConverted.caption, expected::image::kConverted.text,
                                    kResultsBox, wxID_HELP));
     ASSERT_EQ(opened.Opened().size(), 1u);
-    EXPECT_TRUE(wxFileName(opened.Opened()[0]).SameAs(wxFileName::DirName(ProgramOutput::Folder("Immagini"))))
-        << opened.Opened()[0];
+    EXPECT_TRUE(IsSameFile(opened.Opened()[0], ProgramOutput::Folder("Immagini"))) << opened.Opened()[0];
 
     // OK opens nothing.
     wxTEST_DIALOG(Click(ImageConvert(dialog)),

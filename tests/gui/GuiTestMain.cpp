@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include "app/ConvertitoreQuarbo.h"
@@ -31,7 +32,15 @@ int main(int argc, char** argv)
     ProgressWindowDelay() = std::chrono::hours(1);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        // The tests run where the program's own handlers run: inside an
+        // active event loop. Without one, wxMSW's yields deliver no timer
+        // events, and the progress window never learns a run has ended.
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        result = RUN_ALL_TESTS();
+    }
     wxTheApp->OnExit();
     wxEntryCleanup();
     return result;

@@ -84,6 +84,14 @@ private:
     int m_answer;
 };
 
+// Windows draws a drop-down list at the height its font needs, whatever
+// height it was given; the layout still gives it the height it asked for.
+#ifdef __WXMSW__
+constexpr bool kChoiceKeepsItsHeight = false;
+#else
+constexpr bool kChoiceKeepsItsHeight = true;
+#endif
+
 // A box that reports saved results: OK, and "Apri cartella" in the help
 // button's place.
 constexpr long kResultsBox = wxOK | wxHELP | wxICON_INFORMATION;

@@ -97,7 +97,11 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         }
         if (expected[i].size != wxDefaultSize)
         {
-            EXPECT_EQ(child->GetSize(), expected[i].size);
+            EXPECT_EQ(child->GetSize().x, expected[i].size.x);
+            if (kChoiceKeepsItsHeight || !dynamic_cast<wxChoice*>(child))
+            {
+                EXPECT_EQ(child->GetSize().y, expected[i].size.y);
+            }
         }
     }
     EXPECT_EQ(d.Child(2)->GetFont().GetPointSize(), 20);
@@ -119,7 +123,8 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
         const wxRect r = d.Child(visual[i])->GetRect();
         EXPECT_EQ(r.y, bottom + gaps[i]) << "item " << i;
         EXPECT_NEAR(r.x + r.width / 2, d.dialog.GetClientSize().x / 2, 1) << "item " << i;
-        bottom = r.GetBottom() + 1 + (i == 0 ? 5 : 0);
+        const int height = kChoiceKeepsItsHeight || visual[i] != 8 ? r.height : 30;
+        bottom = r.y + height + (i == 0 ? 5 : 0);
     }
 }
 
