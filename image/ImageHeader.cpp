@@ -1,8 +1,11 @@
 #include "image/ImageHeader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -211,6 +214,32 @@ std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file)
     if (!in)
         return std::nullopt;
     return ReadJpegHeader(ReadFromFile(in));
+}
+
+std::optional<PixelSize> ReadXpmSize(const ReadAt& read)
+{
+    std::string start(kXpmHeaderLimit, '\0');
+    start.resize(read(0, start.data(), start.size()));
+    const std::size_t brace = start.find('{');
+    const std::size_t open = start.find('"', brace == std::string::npos ? brace : brace + 1);
+    const std::size_t close = open == std::string::npos ? open : start.find('"', open + 1);
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream values(start.substr(open + 1, close - open - 1));
+    // Numbers FreeImage's reader, which reads them as int, would take.
+    long width = 0, height = 0, colours = 0, charactersPerPixel = 0;
+    if (!(values >> width >> height >> colours >> charactersPerPixel) || width <= 0 || height <= 0 ||
+        width > INT_MAX || height > INT_MAX)
+        return std::nullopt;
+    return PixelSize{static_cast<unsigned>(width), static_cast<unsigned>(height)};
+}
+
+std::optional<PixelSize> ReadXpmSize(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return ReadXpmSize(ReadFromFile(in));
 }
 
 Orientation ReadTiffOrientation(const std::filesystem::path& file)

@@ -9,8 +9,9 @@
 #include "image/PixelSize.h"
 
 // What a picture's header says about it, read from its bytes without
-// decoding anything: a JPEG's size from its frame header, and the
-// orientation that EXIF (in a JPEG) or a TIFF's own tag gives.
+// decoding anything: a JPEG's size from its frame header, an XPM's from its
+// values line, and the orientation that EXIF (in a JPEG) or a TIFF's own tag
+// gives.
 //
 // Every reader is bounded: it reads only what the markers and directories
 // point at, stops at the first frame header, gives up after a fixed number
@@ -50,8 +51,15 @@ struct JpegHeader
 };
 std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read);
 
+// An XPM's size from its values line ("width height colours
+// characters-per-pixel"), found as FreeImage finds it: the first quoted text
+// after the first "{". Only the file's first kXpmHeaderLimit bytes are read.
+constexpr std::size_t kXpmHeaderLimit = 64 * 1024;
+std::optional<PixelSize> ReadXpmSize(const ReadAt& read);
+
 // The same readers on a file; "unknown" when it cannot be opened.
 std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file);
+std::optional<PixelSize> ReadXpmSize(const std::filesystem::path& file);
 Orientation ReadTiffOrientation(const std::filesystem::path& file);
 
 // Rewrites the orientation in an EXIF block (as a JPEG's APP1 segment holds

@@ -16,6 +16,10 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::
     if (format == FIF_JPEG)
         if (const std::optional<JpegHeader> header = ReadJpegHeader(file))
             return ImageLayout{header->stored, header->orientation};
+    // Its header-only load parses every pixel row of an XPM as well.
+    if (format == FIF_XPM)
+        if (const std::optional<PixelSize> size = ReadXpmSize(file))
+            return ImageLayout{*size, kUpright};
 
     const int flags = FreeImage_FIFSupportsNoPixels(format) ? FIF_LOAD_NOPIXELS : 0;
     const FreeImageBitmap bitmap(LoadImageFile(format, file, flags));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
@@ -163,6 +165,54 @@ TEST(JpegHeaderReader, AgreesWithFreeImageOnRealFiles)
         EXPECT_EQ(header->orientation, kUpright) << c.name;
     }
     EXPECT_FALSE(ReadJpegHeader(FileSystemPath(folder / "missing.jpg")));
+}
+
+// An XPM's size comes from its values line, as FreeImage reads it, without
+// FreeImage's header-only load, which parses every pixel row too.
+TEST(XpmHeaderReader, ReadsTheValuesLineAsFreeImageDoes)
+{
+    using Size = std::optional<std::pair<unsigned, unsigned>>;
+    const auto sides = [](const std::optional<PixelSize>& size) {
+        return size ? Size({size->width, size->height}) : std::nullopt;
+    };
+    TempFolder folder;
+    const wxString written = folder / "scritto.xpm";
+    ASSERT_TRUE(SaveAs(Solid(301, 203, 24, Rgba(10, 20, 30)).get(), FIF_XPM, written));
+    EXPECT_EQ(sides(ReadImageSize(FIF_XPM, FileSystemPath(written))), Size({301, 203}));
+
+    struct Case
+    {
+        const char* why;
+        std::string text;
+        Size size;
+    };
+    const std::string pixels = "\"  c #000000\",\n\"  \"};\n";
+    const Case cases[] = {
+        {"a comment before the values", "/* XPM */\nstatic char *x[] = {\n/* w h c cpp */\n\"1 1 1 2\",\n" + pixels,
+         Size({1, 1})},
+        {"a large picture", "/* XPM */\nstatic char *x[]={\"40000 30000 1 2\",\n" + pixels, Size({40000, 30000})},
+        {"hot spot values", "/* XPM */\n{\"7 5 1 2 3 4\"", Size({7, 5})},
+        {"no brace", "/* XPM */\n\"7 5 1 2\"", std::nullopt},
+        {"no closing quote", "/* XPM */\n{\"7 5 1 2", std::nullopt},
+        {"three values", "/* XPM */\n{\"7 5 1\"", std::nullopt},
+        {"a zero width", "/* XPM */\n{\"0 5 1 2\"", std::nullopt},
+        {"a negative height", "/* XPM */\n{\"7 -5 1 2\"", std::nullopt},
+        {"beyond an int", "/* XPM */\n{\"7 3000000000 1 2\"", std::nullopt},
+        {"the values past the limit", "/* XPM */\n" + std::string(kXpmHeaderLimit, ' ') + "{\"7 5 1 2\"",
+         std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        const std::optional<PixelSize> size = ReadXpmSize(
+            [&](std::uint64_t offset, void* into, std::size_t length) -> std::size_t {
+                if (offset >= c.text.size())
+                    return 0;
+                const std::size_t n = std::min<std::size_t>(length, c.text.size() - offset);
+                std::memcpy(into, c.text.data() + offset, n);
+                return n;
+            });
+        EXPECT_EQ(sides(size), c.size) << c.why;
+    }
 }
 
 TEST(ExifOrientation, IsRewrittenUprightInPlaceAndNothingElseChanges)
