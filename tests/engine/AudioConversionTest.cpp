@@ -11,7 +11,7 @@
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
-#include "SpecialFiles.h"
+#include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/OutputPaths.h"

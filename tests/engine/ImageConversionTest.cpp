@@ -10,7 +10,7 @@
 
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
-#include "SpecialFiles.h"
+#include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"

@@ -3,7 +3,7 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 
-#include "SpecialFiles.h"
+#include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"

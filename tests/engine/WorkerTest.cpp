@@ -14,7 +14,7 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
-#include "SpecialFiles.h"
+#include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "common/WorkerClient.h"

@@ -10,7 +10,7 @@
 #include "AudioFixtures.h"
 #include "ChildProcesses.h"
 #include "ExpectedOutcomes.h"
-#include "SpecialFiles.h"
+#include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
 

@@ -14,7 +14,7 @@
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
 #include "PhotoFixtures.h"
-#include "SpecialFiles.h"
+#include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
 #include "image/ImageSize.h"
