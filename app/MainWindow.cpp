@@ -10,6 +10,7 @@
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
+#include "audio/AudioFormats.h"
 #include "common/gui/FileDrop.h"
 #include "common/gui/ProgramIcons.h"
 #include "image/ImageConverter.h"
@@ -43,9 +44,8 @@ FileKind KindOf(const wxString& path)
     const wxString extension = wxFileName(path).GetExt().Upper();
     if (ImageFormatLabels().Index(extension) != wxNOT_FOUND)
         return FileKind::Image;
-    for (const char* label : {"MP3", "WAV", "OGG"})
-        if (extension == label)
-            return FileKind::Audio;
+    if (AudioFormatLabels().Index(extension) != wxNOT_FOUND)
+        return FileKind::Audio;
     return FileKind::Other;
 }
 } // namespace
