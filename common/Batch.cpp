@@ -3,15 +3,12 @@
 #include <wx/defs.h>
 #include <wx/filename.h>
 
+#include "common/OutputPaths.h"
+
 namespace
 {
 // Failures listed by name before the rest are only counted.
 constexpr size_t kListedFailures = 5;
-
-wxString OutputName(const wxString& path, const wxString& label)
-{
-    return wxFileName(path).GetName() + "." + label.Lower();
-}
 
 // "3 immagini su 10 convertite e salvate nella cartella Conversioni/Immagini."
 wxString ConvertedCount(const BatchKind& kind, size_t converted, size_t total)
@@ -59,8 +56,9 @@ std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& l
     std::vector<bool> taken(paths.size(), false);
     for (size_t i = 0; i < paths.size(); ++i)
         for (size_t earlier = 0; earlier < i && !taken[i]; ++earlier)
-            taken[i] = !taken[earlier] && OutputName(paths[i], label).IsSameAs(OutputName(paths[earlier], label),
-                                                                               wxFileName::IsCaseSensitive());
+            taken[i] = !taken[earlier] && OutputFileName(paths[i], label)
+                                              .IsSameAs(OutputFileName(paths[earlier], label),
+                                                        wxFileName::IsCaseSensitive());
     return taken;
 }
 

@@ -36,7 +36,11 @@ wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
                         const wxString& formatLabel)
 {
-    const wxString name = wxFileName(sourcePath, wxPATH_NATIVE).GetName();
-    return folder + Separator() + name + "." + formatLabel.Lower();
+    return folder + Separator() + OutputFileName(sourcePath, formatLabel);
+}
+
+wxString OutputFileName(const wxString& sourcePath, const wxString& formatLabel)
+{
+    return wxFileName(sourcePath, wxPATH_NATIVE).GetName() + "." + formatLabel.Lower();
 }
 

@@ -15,6 +15,9 @@ wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind);
 // <folder>/<source name without its last extension>.<label in lower case>
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
                         const wxString& formatLabel);
+// The name alone: the source's name with its last extension replaced by the
+// lower-cased label.
+wxString OutputFileName(const wxString& sourcePath, const wxString& formatLabel);
 
 // How a conversion finds its destination folder for a kind ("Immagini",
 // "Audio"). The program passes OutputFolder; tests pass their own folders.
