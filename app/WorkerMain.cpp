@@ -42,14 +42,6 @@ std::optional<Record> ReadRequest()
     }
 }
 
-// The program's own folder rule, telling the program which folder it gave.
-wxString ReportedOutputFolder(const wxString& kind)
-{
-    const wxString folder = OutputFolder(kind);
-    Send(FolderRecord(folder));
-    return folder;
-}
-
 void ReportStage(Stage stage, Amount amount)
 {
     Send(StageRecord(stage, amount));
@@ -58,9 +50,9 @@ void ReportStage(Stage stage, Amount amount)
 std::optional<Outcome> Convert(const Record& request)
 {
     if (const std::optional<ImageRequest> image = ImageRequestFromRecord(request))
-        return ConvertImage(*image, ReportedOutputFolder, ReportStage);
+        return ConvertImage(*image, OutputFolder, ReportStage);
     if (const std::optional<AudioRequest> audio = AudioRequestFromRecord(request))
-        return ConvertAudio(*audio, ReportedOutputFolder, ReportStage);
+        return ConvertAudio(*audio, OutputFolder, ReportStage);
     return std::nullopt;
 }
 

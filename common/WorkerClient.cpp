@@ -177,9 +177,6 @@ void WorkerJob::Take(const Record& record)
         else
             m_confused = true;
         break;
-    case RecordKind::Folder:
-        m_run.outputFolder = FolderFromRecord(record);
-        break;
     case RecordKind::Outcome:
         m_run.outcome = OutcomeFromRecord(record);
         m_confused = !m_run.outcome;

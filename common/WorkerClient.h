@@ -47,8 +47,6 @@ struct WorkerRun
     // The last stage it reported, if any, and how much of it is done.
     std::optional<Stage> stage;
     Amount amount;
-    // The output folder, once the conversion has asked for it.
-    std::optional<wxString> outputFolder;
     // Whether it had begun writing the output when it stopped.
     bool wroteOutput = false;
 };

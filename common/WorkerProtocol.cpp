@@ -17,7 +17,6 @@ const KindInfo kKinds[] = {
     {RecordKind::Hello, "hello", 1},
     {RecordKind::ImageRequest, "image", 4},
     {RecordKind::AudioRequest, "audio", 2},
-    {RecordKind::Folder, "folder", 1},
     {RecordKind::Stage, "stage", 3},
     {RecordKind::Outcome, "outcome", 3},
     {RecordKind::SizeRequest, "size?", 1},
@@ -138,11 +137,6 @@ Record HelloRecord()
     return MakeRecord(RecordKind::Hello, {std::to_string(kProtocolVersion)});
 }
 
-Record FolderRecord(const wxString& folder)
-{
-    return MakeRecord(RecordKind::Folder, {Field(folder)});
-}
-
 Record StageRecord(Stage stage, Amount amount)
 {
     return MakeRecord(RecordKind::Stage, {kStageNames[static_cast<int>(stage)], std::to_string(amount.done),
@@ -165,13 +159,6 @@ std::optional<int> VersionFromRecord(const Record& record)
         return std::nullopt;
     const std::optional<long> version = Number(record[1]);
     return version ? std::optional<int>(static_cast<int>(*version)) : std::nullopt;
-}
-
-std::optional<wxString> FolderFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::Folder)
-        return std::nullopt;
-    return Text(record[1]);
 }
 
 std::optional<Stage> StageFromRecord(const Record& record)

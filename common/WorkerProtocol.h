@@ -25,7 +25,7 @@ struct ReportedSize
 
 // Raised whenever a record changes shape or meaning: the program and a worker
 // of another build then refuse each other instead of misreading each other.
-constexpr int kProtocolVersion = 3;
+constexpr int kProtocolVersion = 4;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind
@@ -33,7 +33,6 @@ enum class RecordKind
     Hello,        // worker, at once on starting: the protocol version it speaks
     ImageRequest, // program: source path, format label, width and height as typed
     AudioRequest, // program: source path, format label
-    Folder,       // worker: the output folder the conversion writes into
     Stage,        // worker: the stage it enters and how much of it is done, again
                   // for each block of a long copy
     Outcome,      // worker, last: caption, text and icon of the message box
@@ -73,14 +72,12 @@ wxString Text(const std::string& field);
 
 // What the worker reports, record by record.
 Record HelloRecord();
-Record FolderRecord(const wxString& folder);
 Record StageRecord(Stage stage, Amount amount = {});
 Record OutcomeRecord(const Outcome& outcome);
 Record SizeRecord(unsigned width, unsigned height);
 
 // Each reads a record of its own kind; none for a field it cannot read.
 std::optional<int> VersionFromRecord(const Record& record);
-std::optional<wxString> FolderFromRecord(const Record& record);
 std::optional<Stage> StageFromRecord(const Record& record);
 // How much of its stage a stage record says is done; nothing counted when unreadable.
 Amount AmountFromRecord(const Record& record);
