@@ -164,11 +164,7 @@ TEST(Progress, ComesUpOnlyWhenAConversionTakesLongerThanHalfASecond)
         // of opening the file.
         wxGauge* bar = FindFirst<wxGauge>(window);
         ASSERT_NE(bar, nullptr);
-        while (bar->GetValue() <= bar->GetRange() / 10)
-        {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
+        TurnEventLoopUntil([bar] { return bar->GetValue() > bar->GetRange() / 10; });
         EXPECT_LT(bar->GetValue(), bar->GetRange());
         Click(CancelButton(window));
     };
@@ -250,11 +246,7 @@ TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
                               WriteTone(folder, "tre.wav", kLong), WriteTone(folder, "quattro.wav", kLong)}));
     // Once the two short ones are done, the window counts the third.
     const auto cancelAtTheThird = [](ProgressWindow* window) {
-        while (!FindByLabel<wxStaticText>(window, "3 di 4"))
-        {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
+        TurnEventLoopUntil([window] { return FindByLabel<wxStaticText>(window, "3 di 4") != nullptr; });
         Click(CancelButton(window));
     };
     wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(cancelAtTheThird),

@@ -4,6 +4,7 @@
 // wxTEST_DIALOG with a hook that reports through GoogleTest.
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,18 @@ class GTestModalHook;
 #include "common/gui/ConversionRun.h"
 #include "common/gui/ProgressWindow.h"
 #include "gui/FileFilter.h"
+
+// Lets the event loop turn, 5 ms at a time, until done() holds; at most
+// maxTurns times when given, so that something that never comes fails its
+// test instead of hanging it.
+inline void TurnEventLoopUntil(const std::function<bool()>& done, int maxTurns = INT_MAX)
+{
+    for (int turn = 0; turn < maxTurns && !done(); ++turn)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+}
 
 class GTestModalHook : public wxTestingModalHook
 {
@@ -110,12 +123,12 @@ protected:
         EXPECT_TRUE(dialog->HasFlag(wxFD_MULTIPLE));
         ChoosePath(dialog, m_path);
         wxArrayString picked;
-        for (int turn = 0; turn < 1000 && picked != wxArrayString(1, m_path); ++turn)
-        {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-            dialog->GetPaths(picked);
-        }
+        TurnEventLoopUntil(
+            [&] {
+                dialog->GetPaths(picked);
+                return picked == wxArrayString(1, m_path);
+            },
+            1000);
         EXPECT_EQ(wxJoin(picked, '|').utf8_string(), m_path.utf8_string());
         return wxID_OK;
     }
@@ -139,11 +152,7 @@ protected:
     {
         if (m_act)
             m_act(window);
-        while (!window->Finished())
-        {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
+        TurnEventLoopUntil([window] { return window->Finished(); });
         return wxID_OK;
     }
 
@@ -182,11 +191,7 @@ protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         ChoosePathBytes(dialog, m_bytes);
-        for (int turn = 0; turn < 1000 && ChosenPathBytes(dialog) != m_bytes; ++turn)
-        {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
+        TurnEventLoopUntil([&] { return ChosenPathBytes(dialog) == m_bytes; }, 1000);
         EXPECT_EQ(ChosenPathBytes(dialog), m_bytes);
         return wxID_OK;
     }
