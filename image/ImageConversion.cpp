@@ -19,6 +19,7 @@
 #include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
+#include "image/ImageScaling.h"
 #include "image/ImageSize.h"
 
 namespace
@@ -375,28 +376,6 @@ FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFo
     return rgb ? std::move(rgb) : std::move(source);
 }
 
-// Scales to the target size with Lanczos; an unchanged size is handed on as
-// it is, which is the picture decoded whole at its own size: the filter would
-// give back the same pixels. FreeImage shrinks an image across its width first and then down its
-// height; making those two passes two calls gives the same pixels and lets the
-// source go before the second pass, so the source, the intermediate and the
-// result are never all held at once.
-FreeImageBitmap ScaleTo(FreeImageBitmap image, int width, int height)
-{
-    const unsigned sourceWidth = FreeImage_GetWidth(image.get());
-    const unsigned sourceHeight = FreeImage_GetHeight(image.get());
-    if (sourceWidth == static_cast<unsigned>(width) && sourceHeight == static_cast<unsigned>(height))
-        return image;
-    if (static_cast<unsigned>(width) < sourceWidth && static_cast<unsigned>(height) < sourceHeight)
-    {
-        image.reset(FreeImage_Rescale(image.get(), width, static_cast<int>(sourceHeight),
-                                      FILTER_LANCZOS3));
-        if (!image)
-            return image;
-    }
-    return FreeImageBitmap(FreeImage_Rescale(image.get(), width, height, FILTER_LANCZOS3));
-}
-
 // FreeImage's writers reach the output through these hooks. The PNG and TIFF
 // writers ignore what a write returns; the output remembers a short one.
 unsigned DLL_CALLCONV WriteToOutput(void* buffer, unsigned size, unsigned count, fi_handle handle)
@@ -478,7 +457,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!outputHeight ||
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
-    image = ScaleTo(std::move(image), width, *outputHeight);
+    image = ScaleWithLanczos(std::move(image), width, *outputHeight);
     if (!image)
         return Message(Ending::CannotResize);
 

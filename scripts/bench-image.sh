@@ -38,7 +38,9 @@ COMPARE=$(command -v compare-im6.q16 || command -v compare)
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target bench_image_convert --parallel 2 >/dev/null
-DRIVER=$(realpath "$BUILD_DIR/bench_image_convert")
+# The program starts its workers with glibc asked to back large allocations
+# by huge pages (common/WorkerProcessPosix.cpp); the driver is started alike.
+DRIVER="env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(realpath "$BUILD_DIR/bench_image_convert")"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -105,7 +107,7 @@ for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
     read -r -a parts <<<"$ours"
     # A failed conversion must not pass for a fast one.
-    "$DRIVER" "${parts[@]}" "$OUT"
+    $DRIVER "${parts[@]}" "$OUT"
     args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$MAGICK $theirs")
     [ -n "$thumbnail" ] || continue
     args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE" -n "vipsthumbnail $name" "$thumbnail")
@@ -133,7 +135,7 @@ for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
     peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { print $NF }'; }
     read -r -a parts <<<"$ours"
-    line="$name $(peak "$DRIVER" "${parts[@]}" "$OUT")"
+    line="$name $(peak $DRIVER "${parts[@]}" "$OUT")"
     # shellcheck disable=SC2086
     line="$line $(peak $MAGICK $theirs)"
     # shellcheck disable=SC2086
@@ -141,7 +143,7 @@ for job in "${JOBS[@]}"; do
     echo "$line"
 done >"$WORK/memory.txt"
 
-echo "Turning the decoded base photo a quarter (ms): $("$DRIVER" --turn-cost "$BASE")" | tee "$WORK/turn.txt"
+echo "Turning the decoded base photo a quarter (ms): $($DRIVER --turn-cost "$BASE")" | tee "$WORK/turn.txt"
 
 echo "Quality against the float reference..."
 : >"$WORK/quality.txt"
@@ -153,8 +155,8 @@ for kind in prog base mp4; do
         h=$(( H * w / W ))
         "$MAGICK" -define jpeg:dct-method=float "$source" -filter Lanczos -resize "${w}x${h}!" -depth 16 "$WORK/ref.png"
         rm -f "$OUT/$kind.png" "$WHOLE/$kind.png"
-        "$DRIVER" "$source" PNG "$w" "$OUT"
-        "$DRIVER" --whole-decode "$source" PNG "$w" "$WHOLE"
+        $DRIVER "$source" PNG "$w" "$OUT"
+        $DRIVER --whole-decode "$source" PNG "$w" "$WHOLE"
         vipsthumbnail "$source" --size "${w}x${h}!" -o "$WORK/thumb.png"
         score() { "$COMPARE" -metric PSNR "$WORK/ref.png" "$1" null: 2>&1 || true; }
         echo "$kind $ratio ${w}x${h} $(score "$OUT/$kind.png") $(score "$WHOLE/$kind.png") $(score "$WORK/thumb.png")"

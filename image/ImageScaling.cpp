@@ -1,0 +1,128 @@
+#include "image/ImageScaling.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr FREE_IMAGE_FILTER kFilter = FILTER_LANCZOS3;
+
+// More strips than threads, so that a thread that finishes early takes
+// another, and each strip's copy held before it is pasted stays small.
+constexpr unsigned kStripsPerThread = 4;
+
+unsigned ThreadCount()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs job(0) to job(count - 1) on every core and the calling thread. A
+// thread that cannot be started leaves its share to the others.
+void RunOnEveryCore(unsigned count, const std::function<void(unsigned)>& job)
+{
+    std::atomic<unsigned> next{0};
+    const auto work = [&] {
+        for (unsigned index; (index = next++) < count;)
+            job(index);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < ThreadCount(); ++i)
+    {
+        try
+        {
+            helpers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// FreeImage scales across and down in two passes, each a filter applied to
+// every row or every column on its own. So a pass over a strip of whole
+// rows (across) or whole columns (down) gives exactly that strip of the
+// pass over the whole bitmap.
+enum class Pass
+{
+    Across,
+    Down,
+};
+
+FreeImageBitmap AllocateLike(FIBITMAP* source, unsigned width, unsigned height)
+{
+    FreeImageBitmap result(FreeImage_Allocate(width, height, FreeImage_GetBPP(source), FreeImage_GetRedMask(source),
+                                              FreeImage_GetGreenMask(source), FreeImage_GetBlueMask(source)));
+    if (result)
+        FreeImage_CloneMetadata(result.get(), source);
+    return result;
+}
+
+// One pass to `length` (the new width across, the new height down).
+FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
+{
+    const unsigned width = FreeImage_GetWidth(source);
+    const unsigned height = FreeImage_GetHeight(source);
+    const bool across = pass == Pass::Across;
+    FreeImageBitmap result = AllocateLike(source, across ? length : width, across ? height : length);
+    if (!result)
+        return result;
+    // Strips split the side the pass leaves alone.
+    const unsigned side = across ? height : width;
+    const unsigned strips = std::min(side, ThreadCount() * kStripsPerThread);
+    std::atomic<bool> failed{false};
+    RunOnEveryCore(strips, [&](unsigned strip) {
+        const unsigned begin = side * strip / strips;
+        const unsigned end = side * (strip + 1) / strips;
+        const FreeImageBitmap view(across ? FreeImage_CreateView(source, 0, begin, width, end)
+                                          : FreeImage_CreateView(source, begin, 0, end, height));
+        const FreeImageBitmap scaled(view ? FreeImage_Rescale(view.get(), across ? int(length) : int(end - begin),
+                                                              across ? int(end - begin) : int(length), kFilter)
+                                          : nullptr);
+        if (!scaled || !FreeImage_Paste(result.get(), scaled.get(), across ? 0 : int(begin),
+                                        across ? int(begin) : 0, 256))
+            failed = true;
+    });
+    return failed ? nullptr : std::move(result);
+}
+
+bool ScalesInStrips(FIBITMAP* image)
+{
+    const unsigned bpp = FreeImage_GetBPP(image);
+    return FreeImage_GetImageType(image) == FIT_BITMAP && (bpp == 24 || bpp == 32);
+}
+} // namespace
+
+FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height)
+{
+    const unsigned sourceWidth = FreeImage_GetWidth(image.get());
+    const unsigned sourceHeight = FreeImage_GetHeight(image.get());
+    const unsigned newWidth = static_cast<unsigned>(width);
+    const unsigned newHeight = static_cast<unsigned>(height);
+    if (sourceWidth == newWidth && sourceHeight == newHeight)
+        return image;
+    if (!ScalesInStrips(image.get()))
+        return FreeImageBitmap(FreeImage_Rescale(image.get(), width, height, kFilter));
+    // FreeImage goes across first unless the image grows wider; the same
+    // order gives the same pixels. Each pass lets its source go, so the
+    // source, the intermediate and the result are never all held at once.
+    const bool acrossFirst = newWidth <= sourceWidth;
+    const Pass passes[] = {acrossFirst ? Pass::Across : Pass::Down, acrossFirst ? Pass::Down : Pass::Across};
+    for (const Pass pass : passes)
+    {
+        const unsigned length = pass == Pass::Across ? newWidth : newHeight;
+        const unsigned current = pass == Pass::Across ? FreeImage_GetWidth(image.get()) : FreeImage_GetHeight(image.get());
+        if (length != current)
+            image = ScalePass(image.get(), pass, length);
+        if (!image)
+            return image;
+    }
+    return image;
+}

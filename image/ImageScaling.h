@@ -1,0 +1,9 @@
+#pragma once
+
+#include "image/FreeImageBitmap.h"
+
+// Scales to the given size with FreeImage's Lanczos filter. An unchanged size
+// is handed on as it is. Standard 24- and 32-bit bitmaps are scaled in strips
+// on every core; the result is pixel for pixel the one FreeImage_Rescale
+// gives, with the same metadata. Null when scaling fails.
+FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height);

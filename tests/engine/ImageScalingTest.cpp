@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ImageFixtures.h"
+#include "image/ImageScaling.h"
+
+using namespace fixtures;
+
+namespace
+{
+// The bitmap `actual` is `expected` in size, type, pixels, metadata and
+// resolution.
+void ExpectSameBitmap(FIBITMAP* actual, FIBITMAP* expected)
+{
+    ASSERT_TRUE(actual && expected);
+    ASSERT_EQ(FreeImage_GetWidth(actual), FreeImage_GetWidth(expected));
+    ASSERT_EQ(FreeImage_GetHeight(actual), FreeImage_GetHeight(expected));
+    ASSERT_EQ(FreeImage_GetBPP(actual), FreeImage_GetBPP(expected));
+    for (unsigned y = 0; y < FreeImage_GetHeight(expected); ++y)
+        ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(actual, y), FreeImage_GetScanLine(expected, y),
+                              FreeImage_GetLine(expected)),
+                  0)
+            << "row " << y;
+    EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_COMMENTS, actual), FreeImage_GetMetadataCount(FIMD_COMMENTS, expected));
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(actual), FreeImage_GetDotsPerMeterX(expected));
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(actual), FreeImage_GetDotsPerMeterY(expected));
+}
+
+FreeImageBitmap NoiseWithMetadata(unsigned width, unsigned height, unsigned bpp)
+{
+    FreeImageBitmap bitmap = Noise(width, height, bpp);
+    FreeImage_SetDotsPerMeterX(bitmap.get(), 11811);
+    FreeImage_SetDotsPerMeterY(bitmap.get(), 3937);
+    FITAG* tag = FreeImage_CreateTag();
+    const char comment[] = "scattata al tramonto";
+    FreeImage_SetTagKey(tag, "Comment");
+    FreeImage_SetTagType(tag, FIDT_ASCII);
+    FreeImage_SetTagCount(tag, sizeof comment);
+    FreeImage_SetTagLength(tag, sizeof comment);
+    FreeImage_SetTagValue(tag, comment);
+    FreeImage_SetMetadata(FIMD_COMMENTS, bitmap.get(), "Comment", tag);
+    FreeImage_DeleteTag(tag);
+    return bitmap;
+}
+} // namespace
+
+// Scaling runs FreeImage's two passes over strips of rows and of columns on
+// several threads; whatever the shape, the result must be the one of a
+// single FreeImage_Rescale call.
+TEST(ImageScaling, StripsGiveExactlyOneRescaleCall)
+{
+    struct Case
+    {
+        unsigned width, height;
+        int newWidth, newHeight;
+    };
+    const Case cases[] = {
+        {397, 263, 140, 92},  // smaller both ways
+        {397, 263, 45, 29},   // to less than one strip per thread
+        {97, 61, 311, 195},   // larger both ways
+        {97, 61, 300, 40},    // wider and lower
+        {397, 263, 120, 300}, // narrower and taller
+        {397, 263, 397, 100}, // lower only
+        {397, 263, 150, 263}, // narrower only
+        {397, 1, 100, 1},     // a single row
+        {1, 263, 1, 90},      // a single column
+        {397, 263, 1, 1},
+    };
+    for (const unsigned bpp : {24u, 32u})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << bpp << " bits, " << c.width << "x" << c.height << " to "
+                                            << c.newWidth << "x" << c.newHeight);
+            const FreeImageBitmap source = NoiseWithMetadata(c.width, c.height, bpp);
+            const FreeImageBitmap expected(FreeImage_Rescale(source.get(), c.newWidth, c.newHeight, FILTER_LANCZOS3));
+            const FreeImageBitmap scaled =
+                ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight);
+            ExpectSameBitmap(scaled.get(), expected.get());
+        }
+}
