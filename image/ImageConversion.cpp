@@ -214,6 +214,18 @@ FreeImageBitmap TurnUpright(FreeImageBitmap image, Orientation orientation)
     return FreeImageBitmap(FreeImage_Rotate(image.get(), turn.degrees));
 }
 
+// Scales the picture as stored, then turns it upright to `width` x `height`:
+// turning the result costs a fraction of turning the whole decoded photo and
+// needs no second copy of it.
+FreeImageBitmap ScaleUpright(FreeImageBitmap image, Orientation orientation, int width, int height)
+{
+    const bool quarter = SwapsSides(orientation);
+    image = ScaleWithLanczos(std::move(image), quarter ? height : width, quarter ? width : height, quarter);
+    if (!image)
+        return image;
+    return TurnUpright(std::move(image), orientation);
+}
+
 bool IsStandard32Bits(FIBITMAP* bitmap)
 {
     return FreeImage_GetImageType(bitmap) == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32;
@@ -446,10 +458,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::UnreadableSource);
 
     Report(progress, Stage::Converting);
-    FreeImageBitmap image = TurnUpright(std::move(source.image), source.orientation);
-    if (!image)
-        return Message(Ending::CannotResize);
-    image = PreparePixels(std::move(image), sourceFormat, *target);
+    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, *target);
     if (!image)
         return Message(Ending::CannotResize);
 
@@ -457,7 +466,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!outputHeight ||
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
-    image = ScaleWithLanczos(std::move(image), width, *outputHeight);
+    image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight);
     if (!image)
         return Message(Ending::CannotResize);
 

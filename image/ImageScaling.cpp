@@ -65,12 +65,21 @@ FreeImageBitmap AllocateLike(FIBITMAP* source, unsigned width, unsigned height)
     return result;
 }
 
+bool ScalesInStrips(FIBITMAP* image)
+{
+    const unsigned bpp = FreeImage_GetBPP(image);
+    return FreeImage_GetImageType(image) == FIT_BITMAP && (bpp == 24 || bpp == 32);
+}
+
 // One pass to `length` (the new width across, the new height down).
 FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
 {
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
     const bool across = pass == Pass::Across;
+    if (!ScalesInStrips(source))
+        return FreeImageBitmap(FreeImage_Rescale(source, across ? int(length) : int(width),
+                                                 across ? int(height) : int(length), kFilter));
     FreeImageBitmap result = AllocateLike(source, across ? length : width, across ? height : length);
     if (!result)
         return result;
@@ -92,34 +101,23 @@ FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
     });
     return failed ? nullptr : std::move(result);
 }
-
-bool ScalesInStrips(FIBITMAP* image)
-{
-    const unsigned bpp = FreeImage_GetBPP(image);
-    return FreeImage_GetImageType(image) == FIT_BITMAP && (bpp == 24 || bpp == 32);
-}
 } // namespace
 
-FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height)
+FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, bool turnedAQuarterAfter)
 {
-    const unsigned sourceWidth = FreeImage_GetWidth(image.get());
-    const unsigned sourceHeight = FreeImage_GetHeight(image.get());
     const unsigned newWidth = static_cast<unsigned>(width);
     const unsigned newHeight = static_cast<unsigned>(height);
-    if (sourceWidth == newWidth && sourceHeight == newHeight)
-        return image;
-    if (!ScalesInStrips(image.get()))
-        return FreeImageBitmap(FreeImage_Rescale(image.get(), width, height, kFilter));
-    // FreeImage goes across first unless the image grows wider; the same
+    // FreeImage goes across first unless the picture grows wider; the same
     // order gives the same pixels. Each pass lets its source go, so the
     // source, the intermediate and the result are never all held at once.
-    const bool acrossFirst = newWidth <= sourceWidth;
+    const bool acrossFirst = turnedAQuarterAfter ? newHeight > FreeImage_GetHeight(image.get())
+                                                 : newWidth <= FreeImage_GetWidth(image.get());
     const Pass passes[] = {acrossFirst ? Pass::Across : Pass::Down, acrossFirst ? Pass::Down : Pass::Across};
     for (const Pass pass : passes)
     {
-        const unsigned length = pass == Pass::Across ? newWidth : newHeight;
-        const unsigned current = pass == Pass::Across ? FreeImage_GetWidth(image.get()) : FreeImage_GetHeight(image.get());
-        if (length != current)
+        const bool across = pass == Pass::Across;
+        const unsigned length = across ? newWidth : newHeight;
+        if (length != (across ? FreeImage_GetWidth(image.get()) : FreeImage_GetHeight(image.get())))
             image = ScalePass(image.get(), pass, length);
         if (!image)
             return image;

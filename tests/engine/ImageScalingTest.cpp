@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "ImageFixtures.h"
 #include "image/ImageScaling.h"
@@ -43,6 +45,25 @@ FreeImageBitmap NoiseWithMetadata(unsigned width, unsigned height, unsigned bpp)
     FreeImage_DeleteTag(tag);
     return bitmap;
 }
+
+// 97 x 61 samples of a 16-bit or float type drawn at random from 0 to fullScale.
+template <typename Sample>
+FreeImageBitmap NoiseOfType(FREE_IMAGE_TYPE type, unsigned channels, Sample fullScale)
+{
+    const unsigned width = 97, height = 61;
+    FreeImageBitmap bitmap(FreeImage_AllocateT(type, width, height));
+    std::uint32_t state = 99;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        auto* samples = reinterpret_cast<Sample*>(FreeImage_GetScanLine(bitmap.get(), y));
+        for (unsigned i = 0; i < width * channels; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            samples[i] = Sample(fullScale * double(state >> 16) / 65535.0);
+        }
+    }
+    return bitmap;
+}
 } // namespace
 
 // Scaling runs FreeImage's two passes over strips of rows and of columns on
@@ -76,6 +97,38 @@ TEST(ImageScaling, StripsGiveExactlyOneRescaleCall)
             const FreeImageBitmap expected(FreeImage_Rescale(source.get(), c.newWidth, c.newHeight, FILTER_LANCZOS3));
             const FreeImageBitmap scaled =
                 ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight);
+            ExpectSameBitmap(scaled.get(), expected.get());
+
+            // Scaled lying on its side for a quarter turn afterwards: the
+            // pixels of the picture turned first, then scaled.
+            const FreeImageBitmap turned(FreeImage_Rotate(source.get(), 90));
+            const FreeImageBitmap turnedExpected(
+                FreeImage_Rescale(turned.get(), c.newHeight, c.newWidth, FILTER_LANCZOS3));
+            const FreeImageBitmap turnedBack(FreeImage_Rotate(turnedExpected.get(), -90));
+            const FreeImageBitmap scaledOnItsSide =
+                ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight, true);
+            ExpectSameBitmap(scaledOnItsSide.get(), turnedBack.get());
+        }
+}
+
+// Other pixel types are not cut into strips, but still take their two passes
+// in the order that gives the pixels of one call.
+TEST(ImageScaling, OtherPixelTypesGiveExactlyOneRescaleCall)
+{
+    const FreeImageBitmap sources[] = {
+        NoiseOfType<WORD>(FIT_UINT16, 1, 65535),
+        NoiseOfType<float>(FIT_FLOAT, 1, 1.0f),
+        NoiseOfType<WORD>(FIT_RGB16, 3, 65535),
+        NoiseOfType<float>(FIT_RGBAF, 4, 1.0f),
+    };
+    for (const FreeImageBitmap& source : sources)
+        for (const auto& [newWidth, newHeight] : {std::pair{40, 25}, std::pair{150, 95}})
+        {
+            SCOPED_TRACE(testing::Message() << "type " << FreeImage_GetImageType(source.get()) << " to " << newWidth
+                                            << "x" << newHeight);
+            const FreeImageBitmap expected(FreeImage_Rescale(source.get(), newWidth, newHeight, FILTER_LANCZOS3));
+            const FreeImageBitmap scaled =
+                ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), newWidth, newHeight);
             ExpectSameBitmap(scaled.get(), expected.get());
         }
 }
