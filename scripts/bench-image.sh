@@ -143,7 +143,8 @@ for job in "${JOBS[@]}"; do
     echo "$line"
 done >"$WORK/memory.txt"
 
-echo "Turning the decoded base photo a quarter (ms): $($DRIVER --turn-cost "$BASE")" | tee "$WORK/turn.txt"
+echo "Scaling the decoded base photo to 2000 wide (ms), in strips and in one call: $($DRIVER --scale-cost "$BASE" 2000)" |
+    tee "$WORK/scale.txt"
 
 echo "Quality against the float reference..."
 : >"$WORK/quality.txt"
@@ -199,7 +200,7 @@ for name, peaks in memory.items():
 for fmt in ("jpg", "png"):
     side, upright = seconds("quarbo", f"side-{fmt}-2000"), seconds("quarbo", f"upright-{fmt}-2000")
     print(f"orientation 6 / upright, {fmt} 2000: {side / upright:.3f} ({side - upright:+.3f} s)")
-print(open(sys.argv[2].replace("memory.txt", "turn.txt")).read().strip())
+print(open(sys.argv[2].replace("memory.txt", "scale.txt")).read().strip())
 
 print()
 print("PSNR in dB against the float reference (PNG results).")

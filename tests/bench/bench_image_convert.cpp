@@ -2,9 +2,9 @@
 // script: bench_image_convert [--whole-decode] <source> <label> <width> <output folder>.
 // Prints nothing on success, the outcome's text otherwise.
 //
-// bench_image_convert --turn-cost <source> prints the median time, in
-// milliseconds, that turning the decoded source a quarter takes: what an
-// upright photo stored on its side costs over one stored upright.
+// bench_image_convert --scale-cost <source> <width> prints the median times,
+// in milliseconds, that scaling the decoded source to that width takes in
+// strips on every core and in one FreeImage_Rescale call, in turns.
 //
 // With --whole-decode it makes the same result from a source decoded at its
 // full size, with the same Lanczos filter and the same writer: the reference
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "image/FreeImageBitmap.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
+#include "image/ImageScaling.h"
 
 namespace
 {
@@ -44,31 +46,49 @@ bool ConvertWholeDecoded(const wxString& source, const wxString& label, int widt
     const std::string output = FileSystemPath(OutputFilePath(folder, source, label));
     return image && FreeImage_Save(FindImageFormat(label)->format, image.get(), output.c_str(), 0);
 }
-double MedianTurnMilliseconds(const char* source)
+double Milliseconds(const std::function<void()>& job)
+{
+    const auto start = std::chrono::steady_clock::now();
+    job();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+bool PrintScaleCost(const char* source, int width)
 {
     const FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(source), source, JPEG_ACCURATE));
     if (!image)
-        return -1;
-    std::vector<double> times;
+        return false;
+    const int height = int(double(FreeImage_GetHeight(image.get())) / FreeImage_GetWidth(image.get()) * width);
+    std::vector<double> strips, oneCall;
     for (int i = 0; i < 7; ++i)
     {
-        const auto start = std::chrono::steady_clock::now();
-        const FreeImageBitmap turned(FreeImage_Rotate(image.get(), -90));
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        strips.push_back(Milliseconds([&] {
+            ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height);
+        }));
+        oneCall.push_back(Milliseconds([&] {
+            const FreeImageBitmap copy(FreeImage_Clone(image.get()));
+            const FreeImageBitmap scaled(FreeImage_Rescale(copy.get(), width, height, FILTER_LANCZOS3));
+        }));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::printf("%.1f %.1f\n", Median(strips), Median(oneCall));
+    return true;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--turn-cost") == 0)
+    if (argc == 4 && std::strcmp(argv[1], "--scale-cost") == 0)
     {
         FreeImage_Initialise(FALSE);
-        std::printf("%.1f\n", MedianTurnMilliseconds(argv[2]));
+        const bool measured = PrintScaleCost(argv[2], std::atoi(argv[3]));
         FreeImage_DeInitialise();
-        return 0;
+        return measured ? 0 : 1;
     }
     const bool wholeDecode = argc == 6 && std::strcmp(argv[1], "--whole-decode") == 0;
     if (argc != 5 && !wholeDecode)
