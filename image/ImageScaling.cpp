@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -71,15 +72,40 @@ bool ScalesInStrips(FIBITMAP* image)
     return FreeImage_GetImageType(image) == FIT_BITMAP && (bpp == 24 || bpp == 32);
 }
 
-// One pass to `length` (the new width across, the new height down).
+// FreeImage's own call for one pass to `length` (the new width across, the
+// new height down).
+FIBITMAP* RescaleOnePass(FIBITMAP* source, Pass pass, unsigned length)
+{
+    const bool across = pass == Pass::Across;
+    return FreeImage_Rescale(source, int(across ? length : FreeImage_GetWidth(source)),
+                             int(across ? FreeImage_GetHeight(source) : length), kFilter);
+}
+
+// Scales the source's rows (across) or columns (down) `begin` to `end` and
+// pastes them into their place in the result.
+bool ScaleStrip(FIBITMAP* source, Pass pass, unsigned begin, unsigned end, unsigned length, FIBITMAP* result)
+{
+    const bool across = pass == Pass::Across;
+    const FreeImageBitmap view(across ? FreeImage_CreateView(source, 0, begin, FreeImage_GetWidth(source), end)
+                                      : FreeImage_CreateView(source, begin, 0, end, FreeImage_GetHeight(source)));
+    const FreeImageBitmap scaled(view ? RescaleOnePass(view.get(), pass, length) : nullptr);
+    return scaled && FreeImage_Paste(result, scaled.get(), across ? 0 : int(begin), across ? int(begin) : 0, 256);
+}
+
+// Where strip `index` of `count` begins along a side; 64 bits, as a side may
+// hold up to the pixel budget.
+unsigned StripEdge(unsigned side, unsigned index, unsigned count)
+{
+    return static_cast<unsigned>(std::uint64_t(side) * index / count);
+}
+
 FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
 {
+    if (!ScalesInStrips(source))
+        return FreeImageBitmap(RescaleOnePass(source, pass, length));
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
     const bool across = pass == Pass::Across;
-    if (!ScalesInStrips(source))
-        return FreeImageBitmap(FreeImage_Rescale(source, across ? int(length) : int(width),
-                                                 across ? int(height) : int(length), kFilter));
     FreeImageBitmap result = AllocateLike(source, across ? length : width, across ? height : length);
     if (!result)
         return result;
@@ -88,15 +114,8 @@ FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
     const unsigned strips = std::min(side, ThreadCount() * kStripsPerThread);
     std::atomic<bool> failed{false};
     RunOnEveryCore(strips, [&](unsigned strip) {
-        const unsigned begin = side * strip / strips;
-        const unsigned end = side * (strip + 1) / strips;
-        const FreeImageBitmap view(across ? FreeImage_CreateView(source, 0, begin, width, end)
-                                          : FreeImage_CreateView(source, begin, 0, end, height));
-        const FreeImageBitmap scaled(view ? FreeImage_Rescale(view.get(), across ? int(length) : int(end - begin),
-                                                              across ? int(end - begin) : int(length), kFilter)
-                                          : nullptr);
-        if (!scaled || !FreeImage_Paste(result.get(), scaled.get(), across ? 0 : int(begin),
-                                        across ? int(begin) : 0, 256))
+        if (!ScaleStrip(source, pass, StripEdge(side, strip, strips), StripEdge(side, strip + 1, strips), length,
+                        result.get()))
             failed = true;
     });
     return failed ? nullptr : std::move(result);
