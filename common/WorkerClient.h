@@ -62,6 +62,8 @@ struct WorkerOptions
     std::function<bool()> cancelled;
     // Called with the run so far whenever the worker has reported something.
     std::function<void(const WorkerRun&)> onNews;
+    // How many cores the conversion may keep busy; 0 for all of them.
+    unsigned cores = 0;
 };
 
 // One conversion in a worker, driven by its caller without blocking: start

@@ -15,7 +15,7 @@ struct KindInfo
 
 const KindInfo kKinds[] = {
     {RecordKind::Hello, "hello", 1},
-    {RecordKind::ImageRequest, "image", 4},
+    {RecordKind::ImageRequest, "image", 5},
     {RecordKind::AudioRequest, "audio", 2},
     {RecordKind::Stage, "stage", 3},
     {RecordKind::Outcome, "outcome", 3},
@@ -130,6 +130,17 @@ std::string Field(const wxString& text)
 wxString Text(const std::string& field)
 {
     return wxString::FromUTF8(field);
+}
+
+std::string NumberField(unsigned number)
+{
+    return std::to_string(number);
+}
+
+std::optional<unsigned> FieldNumber(const std::string& field)
+{
+    const std::optional<long> number = Number(field);
+    return number ? std::optional<unsigned>(static_cast<unsigned>(*number)) : std::nullopt;
 }
 
 Record HelloRecord()

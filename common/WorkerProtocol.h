@@ -25,13 +25,14 @@ struct ReportedSize
 
 // Raised whenever a record changes shape or meaning: the program and a worker
 // of another build then refuse each other instead of misreading each other.
-constexpr int kProtocolVersion = 4;
+constexpr int kProtocolVersion = 5;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind
 {
     Hello,        // worker, at once on starting: the protocol version it speaks
-    ImageRequest, // program: source path, format label, width and height as typed
+    ImageRequest, // program: source path, format label, width and height as typed,
+                  // cores it may keep busy (0: all of them)
     AudioRequest, // program: source path, format label
     Stage,        // worker: the stage it enters and how much of it is done, again
                   // for each block of a long copy
@@ -69,6 +70,9 @@ private:
 
 std::string Field(const wxString& text);
 wxString Text(const std::string& field);
+// A whole number of at most nine digits as a field, and back.
+std::string NumberField(unsigned number);
+std::optional<unsigned> FieldNumber(const std::string& field);
 
 // What the worker reports, record by record.
 Record HelloRecord();

@@ -217,10 +217,11 @@ FreeImageBitmap TurnUpright(FreeImageBitmap image, Orientation orientation)
 // Scales the picture as stored, then turns it upright to `width` x `height`:
 // turning the result costs a fraction of turning the whole decoded photo and
 // needs no second copy of it.
-FreeImageBitmap ScaleUpright(FreeImageBitmap image, Orientation orientation, int width, int height)
+FreeImageBitmap ScaleUpright(FreeImageBitmap image, Orientation orientation, int width, int height, unsigned cores)
 {
     const bool quarter = SwapsSides(orientation);
-    image = ScaleWithLanczos(std::move(image), quarter ? height : width, quarter ? width : height, quarter);
+    image = ScaleWithLanczos(std::move(image), quarter ? height : width, quarter ? width : height, cores,
+                             quarter ? TurnAfter::Quarter : TurnAfter::None);
     if (!image)
         return image;
     return TurnUpright(std::move(image), orientation);
@@ -466,7 +467,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!outputHeight ||
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
-    image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight);
+    image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
     if (!image)
         return Message(Ending::CannotResize);
 
@@ -492,18 +493,23 @@ Outcome ImageFailureAt(std::optional<Stage> stage)
 Record ImageRequestRecord(const ImageRequest& request)
 {
     return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
-                                                 Field(request.widthText), Field(request.heightText)});
+                                                 Field(request.widthText), Field(request.heightText),
+                                                 NumberField(request.cores)});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::ImageRequest)
         return std::nullopt;
-    return ImageRequest{Text(record[1]), Text(record[2]), Text(record[3]), Text(record[4])};
+    const std::optional<unsigned> cores = FieldNumber(record[5]);
+    if (!cores)
+        return std::nullopt;
+    return ImageRequest{Text(record[1]), Text(record[2]), Text(record[3]), Text(record[4]), *cores};
 }
 
-Outcome ConvertImageInWorker(const ImageRequest& request, const WorkerOptions& options)
+Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
 {
+    request.cores = options.cores;
     return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), ImageFailureAt);
 }
 

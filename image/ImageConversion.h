@@ -20,6 +20,9 @@ struct ImageRequest
     wxString label;
     wxString widthText;
     wxString heightText;
+    // How many cores scaling may keep busy; 0 for all of them. A conversion
+    // in a worker gets the share its options give it.
+    unsigned cores = 0;
 };
 
 // Converts and scales one image into the folder the rule gives for "Immagini".
@@ -27,7 +30,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
                      const ProgressObserver& progress = {});
 
 // The same conversion run by the worker process, for files from anywhere.
-Outcome ConvertImageInWorker(const ImageRequest& request, const WorkerOptions& options);
+Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options);
 
 // How long the image dialog waits for the size of a picked file before it
 // leaves its fields as they are: a header takes milliseconds to read, but a

@@ -16,14 +16,16 @@ constexpr FREE_IMAGE_FILTER kFilter = FILTER_LANCZOS3;
 // another, and each strip's copy held before it is pasted stays small.
 constexpr unsigned kStripsPerThread = 4;
 
-unsigned ThreadCount()
+// One thread per core it may keep busy, and never more than there are cores.
+unsigned ThreadCount(unsigned cores)
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    const unsigned available = std::max(1u, std::thread::hardware_concurrency());
+    return cores == 0 ? available : std::min(cores, available);
 }
 
-// Runs job(0) to job(count - 1) on every core and the calling thread. A
-// thread that cannot be started leaves its share to the others.
-void RunOnEveryCore(unsigned count, const std::function<void(unsigned)>& job)
+// Runs job(0) to job(count - 1) on the calling thread and threads - 1 more.
+// A thread that cannot be started leaves its share to the others.
+void RunOnThreads(unsigned threads, unsigned count, const std::function<void(unsigned)>& job)
 {
     std::atomic<unsigned> next{0};
     const auto work = [&] {
@@ -31,7 +33,7 @@ void RunOnEveryCore(unsigned count, const std::function<void(unsigned)>& job)
             job(index);
     };
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < ThreadCount(); ++i)
+    for (unsigned i = 1; i < threads; ++i)
     {
         try
         {
@@ -99,9 +101,9 @@ unsigned StripEdge(unsigned side, unsigned index, unsigned count)
     return static_cast<unsigned>(std::uint64_t(side) * index / count);
 }
 
-FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
+FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length, unsigned threads)
 {
-    if (!ScalesInStrips(source))
+    if (threads == 1 || !ScalesInStrips(source))
         return FreeImageBitmap(RescaleOnePass(source, pass, length));
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
@@ -111,9 +113,9 @@ FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
         return result;
     // Strips split the side the pass leaves alone.
     const unsigned side = across ? height : width;
-    const unsigned strips = std::min(side, ThreadCount() * kStripsPerThread);
+    const unsigned strips = std::min(side, threads * kStripsPerThread);
     std::atomic<bool> failed{false};
-    RunOnEveryCore(strips, [&](unsigned strip) {
+    RunOnThreads(threads, strips, [&](unsigned strip) {
         if (!ScaleStrip(source, pass, StripEdge(side, strip, strips), StripEdge(side, strip + 1, strips), length,
                         result.get()))
             failed = true;
@@ -122,22 +124,22 @@ FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length)
 }
 } // namespace
 
-FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, bool turnedAQuarterAfter)
+FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, unsigned cores, TurnAfter turn)
 {
     const unsigned newWidth = static_cast<unsigned>(width);
     const unsigned newHeight = static_cast<unsigned>(height);
     // FreeImage goes across first unless the picture grows wider; the same
     // order gives the same pixels. Each pass lets its source go, so the
     // source, the intermediate and the result are never all held at once.
-    const bool acrossFirst = turnedAQuarterAfter ? newHeight > FreeImage_GetHeight(image.get())
-                                                 : newWidth <= FreeImage_GetWidth(image.get());
+    const bool acrossFirst = turn == TurnAfter::Quarter ? newHeight > FreeImage_GetHeight(image.get())
+                                                        : newWidth <= FreeImage_GetWidth(image.get());
     const Pass passes[] = {acrossFirst ? Pass::Across : Pass::Down, acrossFirst ? Pass::Down : Pass::Across};
     for (const Pass pass : passes)
     {
         const bool across = pass == Pass::Across;
         const unsigned length = across ? newWidth : newHeight;
         if (length != (across ? FreeImage_GetWidth(image.get()) : FreeImage_GetHeight(image.get())))
-            image = ScalePass(image.get(), pass, length);
+            image = ScalePass(image.get(), pass, length, ThreadCount(cores));
         if (!image)
             return image;
     }

@@ -4,11 +4,17 @@
 
 // Scales to the given size with FreeImage's Lanczos filter. An unchanged size
 // is handed on as it is. Standard 24- and 32-bit bitmaps are scaled in strips
-// on every core; the result is pixel for pixel the one FreeImage_Rescale
-// gives, with the same metadata. Null when scaling fails.
+// on up to `cores` cores (0: all of them); the result is pixel for pixel the
+// one FreeImage_Rescale gives, with the same metadata. Null when scaling fails.
 //
 // A picture that will be turned a quarter once scaled is scaled as
 // FreeImage_Rescale would scale it turned: its two passes swap their order,
 // so that scaling and then turning gives the pixels of turning and then
 // scaling.
-FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, bool turnedAQuarterAfter = false);
+enum class TurnAfter
+{
+    None,
+    Quarter,
+};
+FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, unsigned cores = 0,
+                                 TurnAfter turn = TurnAfter::None);

@@ -70,11 +70,12 @@ ConversionPool::~ConversionPool()
             slot->thread.join();
 }
 
-void ConversionPool::Start(Slot& slot)
+void ConversionPool::Start(Slot& slot, unsigned cores)
 {
     slot.started = true;
     // Made here: the worker's default location is read through the toolkit.
     WorkerOptions options;
+    options.cores = cores;
     options.cancelled = [this, &slot] {
         slot.stopped = slot.stopped || m_cancelled;
         return slot.stopped;
@@ -104,10 +105,22 @@ bool ConversionPool::Advance()
         Slot& slot = *m_slots[m_next];
         if (slot.started)
             continue;
-        Start(slot);
+        Start(slot, CoresEach(running));
         ++running;
     }
     return running == 0 && (m_cancelled || m_next == m_slots.size());
+}
+
+// The limit is the machine's cores: the conversions that will run side by
+// side, counting the one about to start, share them. A lone conversion
+// gets them all; in a batch each keeps one core busy, as more threads per
+// worker would only take turns on the same cores.
+unsigned ConversionPool::CoresEach(size_t running) const
+{
+    const size_t waiting = std::count_if(m_slots.begin() + static_cast<std::ptrdiff_t>(m_next), m_slots.end(),
+                                         [](const std::unique_ptr<Slot>& slot) { return !slot->started; });
+    const size_t sideBySide = std::min(m_limit, running + waiting);
+    return static_cast<unsigned>(std::max<size_t>(1, m_limit / std::max<size_t>(1, sideBySide)));
 }
 
 void ConversionPool::Cancel()

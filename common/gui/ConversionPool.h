@@ -11,7 +11,8 @@
 
 // The conversions of one run, each in its own worker, driven from the
 // window's thread: each call of Advance() collects the finished ones and
-// starts the next while fewer than the limit are running. Each worker is
+// starts the next while fewer than the limit are running. The limit is also
+// the number of cores the running conversions share. Each worker is
 // supervised by a thread of its own, which only waits for it.
 class ConversionPool
 {
@@ -39,7 +40,9 @@ public:
 
 private:
     struct Slot;
-    void Start(Slot& slot);
+    void Start(Slot& slot, unsigned cores);
+    // The cores a conversion started now may keep busy.
+    unsigned CoresEach(size_t running) const;
 
     std::vector<std::unique_ptr<Slot>> m_slots;
     size_t m_limit;

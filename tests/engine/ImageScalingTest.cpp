@@ -67,8 +67,8 @@ FreeImageBitmap NoiseOfType(FREE_IMAGE_TYPE type, unsigned channels, Sample full
 } // namespace
 
 // Scaling runs FreeImage's two passes over strips of rows and of columns on
-// several threads; whatever the shape, the result must be the one of a
-// single FreeImage_Rescale call.
+// several threads; whatever the shape and however many cores, the result
+// must be the one of a single FreeImage_Rescale call.
 TEST(ImageScaling, StripsGiveExactlyOneRescaleCall)
 {
     struct Case
@@ -91,23 +91,27 @@ TEST(ImageScaling, StripsGiveExactlyOneRescaleCall)
     for (const unsigned bpp : {24u, 32u})
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << bpp << " bits, " << c.width << "x" << c.height << " to "
-                                            << c.newWidth << "x" << c.newHeight);
             const FreeImageBitmap source = NoiseWithMetadata(c.width, c.height, bpp);
             const FreeImageBitmap expected(FreeImage_Rescale(source.get(), c.newWidth, c.newHeight, FILTER_LANCZOS3));
-            const FreeImageBitmap scaled =
-                ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight);
-            ExpectSameBitmap(scaled.get(), expected.get());
-
-            // Scaled lying on its side for a quarter turn afterwards: the
-            // pixels of the picture turned first, then scaled.
+            // Lying on its side for a quarter turn afterwards: the pixels of
+            // the picture turned first, then scaled.
             const FreeImageBitmap turned(FreeImage_Rotate(source.get(), 90));
-            const FreeImageBitmap turnedExpected(
+            const FreeImageBitmap turnedScaled(
                 FreeImage_Rescale(turned.get(), c.newHeight, c.newWidth, FILTER_LANCZOS3));
-            const FreeImageBitmap turnedBack(FreeImage_Rotate(turnedExpected.get(), -90));
-            const FreeImageBitmap scaledOnItsSide =
-                ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight, true);
-            ExpectSameBitmap(scaledOnItsSide.get(), turnedBack.get());
+            const FreeImageBitmap turnedBack(FreeImage_Rotate(turnedScaled.get(), -90));
+            // Every core, and one, as in a batch.
+            for (const unsigned cores : {0u, 1u})
+            {
+                SCOPED_TRACE(testing::Message() << bpp << " bits, " << c.width << "x" << c.height << " to "
+                                                << c.newWidth << "x" << c.newHeight << " on " << cores << " cores");
+                const FreeImageBitmap scaled =
+                    ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight, cores);
+                ExpectSameBitmap(scaled.get(), expected.get());
+                const FreeImageBitmap scaledOnItsSide =
+                    ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight, cores,
+                                     TurnAfter::Quarter);
+                ExpectSameBitmap(scaledOnItsSide.get(), turnedBack.get());
+            }
         }
 }
 

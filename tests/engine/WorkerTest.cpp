@@ -77,8 +77,8 @@ const AudioRequest kSomeSound{"/canto.wav", "MP3"};
 
 TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
 {
-    const Record sent = MakeRecord(RecordKind::ImageRequest,
-                                   {wxString::FromUTF8("/foto/città:\n12 3/x.png").utf8_string(), "", "7:\n", "1"});
+    const wxString path = wxString::FromUTF8("/foto/città:\n12 3/x.png");
+    const Record sent = ImageRequestRecord({path, "", "7:\n", "1", 3});
     const std::string bytes = EncodeRecord(sent) + EncodeRecord(StageRecord(Stage::Writing, {1024, 441000}));
 
     RecordReader reader;
@@ -91,6 +91,14 @@ TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
     }
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], sent);
+    const std::optional<ImageRequest> request = ImageRequestFromRecord(received[0]);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sourcePath, path);
+    EXPECT_EQ(request->widthText, "7:\n");
+    EXPECT_EQ(request->cores, 3u);
+    Record wordForCores = sent;
+    wordForCores[5] = "tutti";
+    EXPECT_FALSE(ImageRequestFromRecord(wordForCores));
     EXPECT_EQ(StageFromRecord(received[1]), Stage::Writing);
     EXPECT_EQ(AmountFromRecord(received[1]).done, 1024);
     EXPECT_EQ(AmountFromRecord(received[1]).total, 441000);
