@@ -132,11 +132,6 @@ wxString Text(const std::string& field)
     return wxString::FromUTF8(field);
 }
 
-std::string NumberField(unsigned number)
-{
-    return std::to_string(number);
-}
-
 std::optional<unsigned> FieldNumber(const std::string& field)
 {
     const std::optional<long> number = Number(field);

@@ -70,8 +70,7 @@ private:
 
 std::string Field(const wxString& text);
 wxString Text(const std::string& field);
-// A whole number of at most nine digits as a field, and back.
-std::string NumberField(unsigned number);
+// A field holding a whole number of at most nine digits, as std::to_string writes it.
 std::optional<unsigned> FieldNumber(const std::string& field);
 
 // What the worker reports, record by record.

@@ -494,7 +494,7 @@ Record ImageRequestRecord(const ImageRequest& request)
 {
     return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
                                                  Field(request.widthText), Field(request.heightText),
-                                                 NumberField(request.cores)});
+                                                 std::to_string(request.cores)});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
