@@ -112,15 +112,15 @@ bool ConversionPool::Advance()
 }
 
 // The limit is the machine's cores: the conversions that will run side by
-// side, counting the one about to start, share them. A lone conversion
-// gets them all; in a batch each keeps one core busy, as more threads per
-// worker would only take turns on the same cores.
+// side share them. The waiting ones count the one about to start, so at
+// least one runs and each gets at least one core. A lone conversion gets
+// them all; in a batch each keeps one core busy, as more threads per worker
+// would only take turns on the same cores.
 unsigned ConversionPool::CoresEach(size_t running) const
 {
     const size_t waiting = std::count_if(m_slots.begin() + static_cast<std::ptrdiff_t>(m_next), m_slots.end(),
                                          [](const std::unique_ptr<Slot>& slot) { return !slot->started; });
-    const size_t sideBySide = std::min(m_limit, running + waiting);
-    return static_cast<unsigned>(std::max<size_t>(1, m_limit / std::max<size_t>(1, sideBySide)));
+    return static_cast<unsigned>(m_limit / std::min(m_limit, running + waiting));
 }
 
 void ConversionPool::Cancel()
