@@ -87,6 +87,14 @@ ReadAt ReadFromFile(std::ifstream& in)
     };
 }
 
+// A reader run on a file's bytes; `unreadable` when the file cannot be opened.
+template <typename Result>
+Result ReadFile(const std::filesystem::path& file, Result (*reader)(const ReadAt&), Result unreadable)
+{
+    std::ifstream in(file, std::ios::binary);
+    return in ? reader(ReadFromFile(in)) : unreadable;
+}
+
 // The orientation in an APP1 segment's payload, when it is an EXIF block.
 std::optional<Orientation> ExifOrientation(const std::vector<std::uint8_t>& payload)
 {
@@ -210,10 +218,7 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
 
 std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return ReadJpegHeader(ReadFromFile(in));
+    return ReadFile<std::optional<JpegHeader>>(file, ReadJpegHeader, std::nullopt);
 }
 
 std::optional<PixelSize> ReadXpmSize(const ReadAt& read)
@@ -236,18 +241,12 @@ std::optional<PixelSize> ReadXpmSize(const ReadAt& read)
 
 std::optional<PixelSize> ReadXpmSize(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return ReadXpmSize(ReadFromFile(in));
+    return ReadFile<std::optional<PixelSize>>(file, ReadXpmSize, std::nullopt);
 }
 
 Orientation ReadTiffOrientation(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return kUpright;
-    return ReadTiffOrientation(ReadFromFile(in));
+    return ReadFile<Orientation>(file, ReadTiffOrientation, kUpright);
 }
 
 bool MarkExifUpright(std::uint8_t* exif, std::size_t size)
