@@ -405,7 +405,9 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::NoFile);
 
     const int width = ReadSizeField(request.widthText);
-    const int height = ReadSizeField(request.heightText);
+    // A batch's pictures each keep their own ratio, so the height field is
+    // not theirs; the width alone must then make a valid (square) result.
+    const int height = request.heightFollowsPicture ? width : ReadSizeField(request.heightText);
     if (width < 1 || height < 1)
         return Message(Ending::SizeBelowOne);
     const ImageFormat* target = FindImageFormat(request.label);

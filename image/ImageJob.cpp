@@ -14,6 +14,7 @@ enum ImageRequestField : std::size_t
     kWidthText,
     kHeightText,
     kCores,
+    kHeightFollowsPicture,
     kImageRequestLength,
 };
 
@@ -42,7 +43,8 @@ Record ImageRequestRecord(const ImageRequest& request)
 {
     return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
                                                  Field(request.widthText), Field(request.heightText),
-                                                 std::to_string(request.cores)});
+                                                 std::to_string(request.cores),
+                                                 request.heightFollowsPicture ? "1" : "0"});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
@@ -50,10 +52,11 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
     if (KindOf(record) != RecordKind::ImageRequest || record.size() != kImageRequestLength)
         return std::nullopt;
     const std::optional<unsigned> cores = FieldNumber(record[kCores]);
-    if (!cores)
+    const std::optional<unsigned> heightFollows = FieldNumber(record[kHeightFollowsPicture]);
+    if (!cores || !heightFollows || *heightFollows > 1)
         return std::nullopt;
     return ImageRequest{Text(record[kSourcePath]), Text(record[kLabel]), Text(record[kWidthText]),
-                        Text(record[kHeightText]), *cores};
+                        Text(record[kHeightText]), *cores, *heightFollows == 1};
 }
 
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)

@@ -330,6 +330,36 @@ TEST(Batch, EndsWithOneSummaryBox)
     }
 }
 
+// With several files the fields show the first picture that can be read,
+// and the height, which no result of a batch follows, cannot fail it.
+TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    WriteBytes(folder / "rotta.png", "not an image");
+    const wxString wide = WriteImage(folder, "larga.png", 400, 100);
+    const wxString tall = WriteImage(folder, "alta.png", 100, 400);
+    ImageConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
+    ChooseFormat(dialog, 8, "PNG");
+    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "400");
+    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "100");
+
+    ImageField(dialog, 0)->ChangeValue("40");
+    ImageField(dialog, 1)->ChangeValue("");
+    wxTEST_DIALOG(Click(ImageConvert(dialog)),
+                  ExpectMessageBox("Attenzione",
+                                   expected::WithFolderSeparators(
+                                       "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini."
+                                       "\n\nNon convertiti:\nrotta.png: ") +
+                                       expected::image::kUnreadableSource.text,
+                                   wxOK | wxHELP | wxICON_WARNING));
+    const std::optional<PixelSize> high = ImageSizeByExtension(ProgramOutput::File("Immagini", "alta.png"));
+    ASSERT_TRUE(high.has_value());
+    EXPECT_EQ(high->width, 40u);
+    EXPECT_EQ(high->height, 160u);
+}
+
 TEST(Batch, AudioSummaryNamesItsOwnFolder)
 {
     TempFolder folder;
