@@ -46,8 +46,9 @@ std::chrono::milliseconds& ProgressWindowDelay();
 // Runs the conversions in workers, at most one per core at a time, while the
 // windows repaint but take no input. If they are not all done after that
 // delay, a modal progress window over the dialog shows how far they are and
-// offers "Annulla"; that, Escape, or closing either window ends every worker
-// at once. Files finished by then keep their results.
+// offers "Annulla"; that, Escape, or closing the progress window ends every
+// worker at once (so does closing the dialog, where a window manager lets
+// it). Files finished by then keep their results.
 ConversionsRun RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions);
 
 // The one box a run ends with: the file's own outcome when it is one file,

@@ -14,6 +14,7 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
@@ -203,7 +204,6 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
         {"Annulla", [](ProgressWindow* window) { Click(CancelButton(window)); }},
         {"Escape", [](ProgressWindow* window) { PressEscape(window); }},
         {"closing the progress window", [](ProgressWindow* window) { window->Close(); }},
-        {"closing the dialog", [](ProgressWindow* window) { window->GetParent()->Close(); }},
     };
     for (const Way& way : ways)
     {
@@ -215,6 +215,40 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
         EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
         EXPECT_EQ(FileBytes(source), sourceBytes);
     }
+}
+
+// Closed as the user closes it, through the window manager's close button.
+// (The dialog under the progress window cannot be closed meanwhile: a window
+// manager closes no window that a modal window disables.) Runs where a window
+// manager answers wmctrl, as under tests/gui/WithWindowManager.sh.
+TEST(Progress, TheWindowManagersCloseCancels)
+{
+    // A synchronous wxExecute otherwise disables every window while it runs,
+    // and a window manager's close arriving meanwhile would be ignored.
+    constexpr int kQuietly = wxEXEC_SYNC | wxEXEC_NOEVENTS | wxEXEC_HIDE_CONSOLE;
+    if (wxExecute("wmctrl -m", kQuietly) != 0)
+        GTEST_SKIP() << "no window manager on this display";
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    // The window manager takes a moment to manage a new window: a longer sound.
+    const wxString source = WriteTone(folder, "lungo.wav", 4 * kLongEnoughToCancel);
+    const auto closeAsTheUserDoes = [kQuietly](ProgressWindow* window) {
+        // Under the test hook the window is not shown modally: show it, so
+        // that the window manager has it to close.
+        window->Show();
+        ASSERT_TRUE(TurnEventLoopUntil([kQuietly] {
+            wxArrayString managed;
+            wxExecute("wmctrl -l", managed, kQuietly);
+            return wxJoin(managed, '\n').Contains("Conversione in corso");
+        })) << "the window manager never took the progress window";
+        EXPECT_EQ(wxExecute("wmctrl -c \"Conversione in corso\"", kQuietly), 0);
+    };
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({source}));
+    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(closeAsTheUserDoes),
+                  ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
+    EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
 }
 
 // The result is written under another name until it is complete, so a
