@@ -126,7 +126,7 @@ void ImageConverter::OnConvert(wxCommandEvent&)
         const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0, batch};
         return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
     };
-    const ConversionsRun run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
     ReportRun(nullptr, run, kImageBatch);
 }
 
