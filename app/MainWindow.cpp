@@ -80,7 +80,7 @@ MainWindow::MainWindow()
 
     panel->SetSizer(sizer, true);
     infoButton->SetFocus();
-    SetDropTarget(new FileDrop([this](const wxArrayString& paths) { OnDrop(paths); }));
+    SetDropTarget(new FileDrop([this](const wxArrayString& paths) { OpenFiles(paths); }));
 }
 
 void MainWindow::OnInfoButton(wxCommandEvent&)
@@ -101,9 +101,9 @@ void MainWindow::OnAudioButton(wxCommandEvent&)
     dialog.ShowModal();
 }
 
-// The first file of a known kind decides which dialog opens; it gets the
-// dropped files of that kind. The dialog opens once the drop has finished.
-void MainWindow::OnDrop(const wxArrayString& paths)
+// The dialog opens later, so that a drop has finished (and the program has
+// started) before its modal loop runs.
+void MainWindow::OpenFiles(const wxArrayString& paths)
 {
     FileKind kind = FileKind::Other;
     for (size_t i = 0; i < paths.size() && kind == FileKind::Other; ++i)
