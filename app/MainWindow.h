@@ -18,4 +18,5 @@ private:
     void OnInfoButton(wxCommandEvent& event);
     void OnImageButton(wxCommandEvent& event);
     void OnAudioButton(wxCommandEvent& event);
+    void PlaceInfoButton(wxWindow* button);
 };

@@ -71,12 +71,12 @@ private:
 
 wxString SelectionLine(wxDialog* dialog)
 {
-    return dialog->GetChildren().back()->GetLabel();
+    return Controls(dialog).back()->GetLabel();
 }
 
 wxString FieldValue(wxDialog* dialog, size_t index)
 {
-    return dynamic_cast<wxTextCtrl*>(dialog->GetChildren()[index])->GetValue();
+    return dynamic_cast<wxTextCtrl*>(Controls(dialog)[index])->GetValue();
 }
 
 // Fixtures every case can name: one image, two sounds, a text file, and an
