@@ -2,7 +2,9 @@
 # Runs the Windows build (scripts/build-windows.sh) under Wine, in a Wine
 # prefix of its own that is removed afterwards:
 #   1. the engine tests;
-#   2. the GUI tests: the program's windows, dialogs and message boxes;
+#   2. the GUI tests: the program's windows, dialogs and message boxes; then
+#      the screen tests again at a scaling of 150 % (144 DPI) on a 1920 x 1080
+#      screen of their own;
 #   3. the installer: a silent install puts the program, its uninstaller and
 #      the Start-menu entry in place; a silent uninstall removes them and
 #      keeps the user's Conversioni folder.
@@ -44,6 +46,24 @@ timeout "$limit" "$wineserver" -w
 
 step "engine tests" "$wine" "$build/quarbo_engine_tests.exe"
 step "GUI tests" "$wine" "$build/quarbo_gui_tests.exe"
+
+# The scaling is the user's setting, read when Wine's session starts, and the
+# screen a display of its own: the session is ended before and after.
+scaled_screen_tests() {
+    local setting='HKCU\Control Panel\Desktop'
+    local result=0
+    "$wine" reg add "$setting" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w
+    QUARBO_EXPECTED_DPI=144 xvfb-run -a -s "-screen 0 1920x1080x24" \
+        "$wine" "$build/quarbo_gui_tests.exe" --gtest_filter='Screen.*' || result=1
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w
+    "$wine" reg delete "$setting" /v LogPixels /f >/dev/null
+    return $result
+}
+export -f scaled_screen_tests
+step "screen tests at 150 %" bash -c scaled_screen_tests
 
 check_installer() {
     local home; home=$WINEPREFIX/drive_c/users/$(id -un)

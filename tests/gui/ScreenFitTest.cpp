@@ -1,6 +1,7 @@
 // Every window fits the screen it opens on. The test command also runs these
 // tests on a 1366 x 768 screen, where the main window is taller than the
-// screen at its usual size.
+// screen at its usual size, and under Wine at a scaling of 150 % on a
+// 1920 x 1080 screen (QUARBO_EXPECTED_DPI=144).
 
 #include "gui/GuiTesting.h"
 
@@ -10,6 +11,7 @@
 #include <wx/display.h>
 #include <wx/scrolwin.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
@@ -113,4 +115,20 @@ TEST(Screen, TheInfoButtonMovesInWithASmallerMainWindow)
 
     mainWindow->SetSize(wxRect(position, usual));
     wxTheApp->Yield(true);
+}
+
+// At a display scaling the windows draw themselves larger, instead of being
+// stretched as bitmaps: they see the display's DPI, and their text grows
+// with it. Run where the test command sets a scaling and names it.
+TEST(Screen, TheMainWindowSeesTheDisplaysScaling)
+{
+    wxString expected;
+    long dpi = 0;
+    if (!wxGetEnv("QUARBO_EXPECTED_DPI", &expected) || !expected.ToLong(&dpi))
+        GTEST_SKIP() << "QUARBO_EXPECTED_DPI names no scaling to check";
+    wxWindow* mainWindow = wxTheApp->GetTopWindow();
+    EXPECT_EQ(mainWindow->GetDPI(), wxSize(dpi, dpi));
+    // The welcome line's 20 points are 20/72 of an inch.
+    wxWindow* welcome = Controls(mainWindow)[1];
+    EXPECT_GE(welcome->GetCharHeight(), 20 * dpi / 72);
 }
