@@ -22,8 +22,9 @@ limit=${QUARBO_WINE_TIMEOUT:-900}
 export WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quarbo-wine.XXXXXX")
 export WINEPREFIX
-# Keep Wine from offering to install Mono or Gecko, which nothing here needs.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+# Keep Wine from offering to install Mono or Gecko, which nothing here needs,
+# and its menu builder from writing menu entries into the user's home folder.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
