@@ -20,7 +20,7 @@
 
 namespace
 {
-// Fixed size: the layout is drawn for exactly this window.
+// Not resizable: the layout is drawn for the window's usual size.
 constexpr long kStyle = wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX);
 const wxSize kUsualSize(900, 800);
 const wxPoint kInfoButtonPlace(860, 735);
