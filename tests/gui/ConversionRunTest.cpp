@@ -38,24 +38,24 @@ const wxString kDuplicate =
 // The dialogs' controls by creation order, as their own tests name them.
 wxButton* ButtonAt(wxDialog& dialog, size_t index)
 {
-    return dynamic_cast<wxButton*>(dialog.GetChildren()[index]);
+    return dynamic_cast<wxButton*>(Controls(&dialog)[index]);
 }
 
 wxString SelectionLine(wxDialog& dialog)
 {
-    return dialog.GetChildren().back()->GetLabel();
+    return Controls(&dialog).back()->GetLabel();
 }
 
 wxButton* AudioConvert(AudioConverter& dialog) { return ButtonAt(dialog, 3); }
 wxButton* ImageConvert(ImageConverter& dialog) { return ButtonAt(dialog, 7); }
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
-    return dynamic_cast<wxTextCtrl*>(dialog.GetChildren()[index]);
+    return dynamic_cast<wxTextCtrl*>(Controls(&dialog)[index]);
 }
 
 void ChooseFormat(wxDialog& dialog, size_t index, const wxString& label)
 {
-    auto* choice = dynamic_cast<wxChoice*>(dialog.GetChildren()[index]);
+    auto* choice = dynamic_cast<wxChoice*>(Controls(&dialog)[index]);
     choice->SetStringSelection(label);
     wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
     event.SetEventObject(choice);
@@ -489,5 +489,5 @@ TEST(Results, TheDialogNamesThePickedFileBelowConverti)
     wxTEST_DIALOG(Click(ButtonAt(dialog, 2)), PickFile(WriteTone(folder, "canzone.wav", 800)));
     EXPECT_EQ(SelectionLine(dialog), "canzone.wav");
     EXPECT_EQ(AudioConvert(dialog)->GetRect(), convert);
-    EXPECT_GT(dialog.GetChildren().back()->GetRect().y, convert.GetBottom());
+    EXPECT_GT(Controls(&dialog).back()->GetRect().y, convert.GetBottom());
 }
