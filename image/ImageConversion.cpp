@@ -14,6 +14,7 @@
 
 #include "common/NativePath.h"
 #include "common/OutputFile.h"
+#include "common/SourceFile.h"
 #include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
@@ -21,6 +22,7 @@
 #include "image/ImageHeader.h"
 #include "image/ImageScaling.h"
 #include "image/ImageSize.h"
+#include "image/SourceStream.h"
 
 namespace
 {
@@ -91,10 +93,10 @@ bool WithinPixelBudget(PixelSize size)
 }
 
 // The file's signature decides; the extension only when the signature is unknown.
-FREE_IMAGE_FORMAT SourceFormat(const std::filesystem::path& path)
+FREE_IMAGE_FORMAT SourceFormat(const SourceFile& file, const wxString& path)
 {
-    const FREE_IMAGE_FORMAT bySignature = FileTypeBySignature(path);
-    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(path);
+    const FREE_IMAGE_FORMAT bySignature = SourceStream(file).Type();
+    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(FileSystemPath(path));
 }
 
 // The height follows the width at the image's own aspect ratio, truncated,
@@ -151,14 +153,15 @@ struct Source
     Orientation orientation = kUpright;
 };
 
-Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, int targetWidth)
+Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth)
 {
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
+    SourceStream stream(file);
     if (!FreeImage_FIFSupportsNoPixels(format))
     {
         // Formats without a header-only load are measured once decoded.
-        FreeImageBitmap image(LoadImageFile(format, path, 0));
+        FreeImageBitmap image(stream.Load(format, 0));
         if (!image)
             return {};
         const PixelSize size = SizeOf(image.get());
@@ -168,12 +171,12 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, i
     }
     // The header alone, so that an oversized source is refused before its
     // pixels are allocated.
-    const std::optional<ImageLayout> layout = ReadImageLayout(format, path);
+    const std::optional<ImageLayout> layout = ReadImageLayout(format, file);
     if (!layout || !WithinPixelBudget(layout->stored))
         return {};
     const PixelSize upright = layout->Upright();
     const int flags = LoadFlags(format, upright, targetWidth);
-    return {FreeImageBitmap(LoadImageFile(format, path, flags)), upright, layout->orientation};
+    return {FreeImageBitmap(stream.Load(format, flags)), upright, layout->orientation};
 }
 
 // The EXIF block that JPEG and WebP outputs carry over would otherwise tell
@@ -450,11 +453,11 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::SourceIsTarget);
 
     Report(progress, Stage::Opening);
-    if (!IsRegularFile(request.sourcePath))
+    const SourceFile file = SourceFile::Open(request.sourcePath);
+    if (!file.IsOpen())
         return Message(Ending::UnreadableSource);
-    const std::filesystem::path sourcePath = FileSystemPath(request.sourcePath);
-    const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
-    Source source = LoadSource(sourceFormat, sourcePath, width);
+    const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
+    Source source = LoadSource(sourceFormat, file, width);
     if (!source.image)
         return Message(Ending::UnreadableSource);
 
@@ -527,8 +530,6 @@ std::optional<wxString> ImageSizeRequestFromRecord(const Record& record)
 
 std::optional<PixelSize> ImageSizeForFields(const wxString& path)
 {
-    if (!IsRegularFile(path))
-        return std::nullopt;
     return ImageSizeByExtension(path);
 }
 

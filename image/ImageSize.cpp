@@ -3,35 +3,37 @@
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/SourceStream.h"
 
 PixelSize SizeOf(FIBITMAP* bitmap)
 {
     return PixelSize{FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap)};
 }
 
-std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const SourceFile& file)
 {
     // FreeImage's header-only load of a progressive JPEG still decodes every
     // scan, a second or more for a large photo; the markers say it at once.
     if (format == FIF_JPEG)
-        if (const std::optional<JpegHeader> header = ReadJpegHeader(file))
+        if (const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file)))
             return ImageLayout{header->stored, header->orientation};
     // Its header-only load parses every pixel row of an XPM as well.
     if (format == FIF_XPM)
-        if (const std::optional<PixelSize> size = ReadXpmSize(file))
+        if (const std::optional<PixelSize> size = ReadXpmSize(ReadFromSource(file)))
             return ImageLayout{*size, kUpright};
 
     const int flags = FreeImage_FIFSupportsNoPixels(format) ? FIF_LOAD_NOPIXELS : 0;
-    const FreeImageBitmap bitmap(LoadImageFile(format, file, flags));
+    SourceStream stream(file);
+    const FreeImageBitmap bitmap(stream.Load(format, flags));
     if (!bitmap)
         return std::nullopt;
     // FreeImage reads a TIFF's pixels as stored but does not expose its
     // Orientation tag.
-    const Orientation orientation = format == FIF_TIFF ? ReadTiffOrientation(file) : kUpright;
+    const Orientation orientation = format == FIF_TIFF ? ReadTiffOrientation(ReadFromSource(file)) : kUpright;
     return ImageLayout{SizeOf(bitmap.get()), orientation};
 }
 
-std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFile& file)
 {
     const std::optional<ImageLayout> layout = ReadImageLayout(format, file);
     if (!layout)
@@ -41,6 +43,8 @@ std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::file
 
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path)
 {
-    const std::filesystem::path file = FileSystemPath(path);
-    return ReadImageSize(FileTypeByName(file), file);
+    const SourceFile file = SourceFile::Open(path);
+    if (!file.IsOpen())
+        return std::nullopt;
+    return ReadImageSize(FileTypeByName(FileSystemPath(path)), file);
 }
