@@ -157,7 +157,7 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWi
 {
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
-    SourceStream stream(file);
+    SourceStream stream = StreamForFreeImage(format, file);
     if (!FreeImage_FIFSupportsNoPixels(format))
     {
         // Formats without a header-only load are measured once decoded.

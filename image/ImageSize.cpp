@@ -23,7 +23,7 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const Sourc
             return ImageLayout{*size, kUpright};
 
     const int flags = FreeImage_FIFSupportsNoPixels(format) ? FIF_LOAD_NOPIXELS : 0;
-    SourceStream stream(file);
+    SourceStream stream = StreamForFreeImage(format, file);
     const FreeImageBitmap bitmap(stream.Load(format, flags));
     if (!bitmap)
         return std::nullopt;

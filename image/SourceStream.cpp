@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "image/ClassicBmp.h"
+
 namespace
 {
 SourceStream& StreamOf(fi_handle handle)
@@ -100,6 +102,14 @@ std::size_t SourceStream::ReadAt(std::uint64_t offset, void* into, std::size_t s
     if (done == size)
         return done;
     return done + m_file.ReadAt(offset - m_head.size() + m_resumeAt, bytes + done, size - done);
+}
+
+SourceStream StreamForFreeImage(FREE_IMAGE_FORMAT format, const SourceFile& file)
+{
+    if (format == FIF_BMP)
+        if (std::optional<ClassicBmpHead> classic = ClassicBmpHeadFor(ReadFromSource(file)))
+            return SourceStream(file, std::move(classic->head), classic->resumeAt);
+    return SourceStream(file);
 }
 
 ReadAt ReadFromSource(const SourceFile& file)

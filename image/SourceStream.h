@@ -36,5 +36,10 @@ private:
     std::int64_t m_position = 0;
 };
 
+// The stream FreeImage reads the file in the given format through: the file
+// as it is, or, for a BMP with a header FreeImage refuses, the same file with
+// the classic header in its place.
+SourceStream StreamForFreeImage(FREE_IMAGE_FORMAT format, const SourceFile& file);
+
 // The header readers' view of an open file.
 ReadAt ReadFromSource(const SourceFile& file);
