@@ -18,6 +18,7 @@
 #include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/IconFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
 #include "image/ImageScaling.h"
@@ -235,6 +236,49 @@ bool IsStandard32Bits(FIBITMAP* bitmap)
     return FreeImage_GetImageType(bitmap) == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32;
 }
 
+// The picture scaled to `width` x `height` and centred on a transparent
+// square of side `side`.
+FreeImageBitmap IconImage(FIBITMAP* picture, Orientation orientation, unsigned width, unsigned height,
+                          unsigned side, unsigned cores)
+{
+    FreeImageBitmap scaled = ScaleUpright(FreeImageBitmap(FreeImage_Clone(picture)), orientation, int(width),
+                                          int(height), cores);
+    if (!scaled)
+        return scaled;
+    FreeImageBitmap square(
+        FreeImage_Allocate(int(side), int(side), 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!square || !FreeImage_Paste(square.get(), scaled.get(), int(side - width) / 2, int(side - height) / 2, 256))
+        return nullptr;
+    return square;
+}
+
+// The icon file of the picture at `width` x `height`: that size on a square
+// of its longer side, and every smaller standard side, each scaled from the
+// picture itself so that the small ones are as sharp as the filter makes them.
+std::optional<std::vector<std::uint8_t>> MakeIcon(FreeImageBitmap picture, Orientation orientation, int width,
+                                                  int height, unsigned cores)
+{
+    if (!IsStandard32Bits(picture.get()))
+        picture.reset(FreeImage_ConvertTo32Bits(picture.get()));
+    if (!picture)
+        return std::nullopt;
+    const unsigned largest = static_cast<unsigned>(std::max(width, height));
+    std::vector<FreeImageBitmap> images;
+    for (const unsigned side : IconSides(largest))
+    {
+        const auto shrink = [&](int length) {
+            return std::max(1u, static_cast<unsigned>(std::lround(double(length) * side / largest)));
+        };
+        images.push_back(IconImage(picture.get(), orientation, shrink(width), shrink(height), side, cores));
+        if (!images.back())
+            return std::nullopt;
+    }
+    std::vector<FIBITMAP*> views;
+    for (const FreeImageBitmap& image : images)
+        views.push_back(image.get());
+    return IconFileBytes(views);
+}
+
 // In a BMP file the fourth byte of a 32-bit pixel is padding that writers
 // leave at zero, but FreeImage reads it as alpha: such a file is opaque.
 bool IsZeroPaddedBmp(FIBITMAP* bitmap, FREE_IMAGE_FORMAT sourceFormat)
@@ -420,6 +464,12 @@ long DLL_CALLCONV TellOutput(fi_handle handle)
     return static_cast<long>(static_cast<OutputFile*>(handle)->Tell());
 }
 
+bool SaveBytes(const std::vector<std::uint8_t>& bytes, const wxString& path)
+{
+    OutputFile output(path);
+    return output.IsOpen() && output.Write(bytes.data(), bytes.size()) == bytes.size() && output.Publish();
+}
+
 bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
 {
     OutputFile output(path);
@@ -427,6 +477,21 @@ bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path
         return false;
     FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
     return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Publish();
+}
+// An icon has no side above 256: a picture that passed the area test with a
+// longer side (1000 x 10) cannot be one.
+Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, int width, int height, unsigned cores,
+                      const wxString& outputPath, const ProgressObserver& progress)
+{
+    if (static_cast<unsigned>(std::max(width, height)) > kLargestIconSide)
+        return Message(Ending::IconTooLarge);
+    const std::optional<std::vector<std::uint8_t>> icon = MakeIcon(std::move(image), orientation, width, height, cores);
+    if (!icon)
+        return Message(Ending::CannotResize);
+    Report(progress, Stage::Writing);
+    if (!SaveBytes(*icon, outputPath))
+        return Message(Ending::WriteFailed);
+    return Message(Ending::Converted);
 }
 } // namespace
 
@@ -470,6 +535,9 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!outputHeight ||
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
+    if (target->format == FIF_ICO)
+        return ConvertToIcon(std::move(image), source.orientation, width, *outputHeight, request.cores, outputPath,
+                             progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
     if (!image)
         return Message(Ending::CannotResize);

@@ -1,16 +1,15 @@
 #include "image/ImageFormats.h"
 
+#include "image/IconFile.h"
+
 namespace
 {
-// Windows icons hold at most 256 x 256 pixels.
-constexpr unsigned kIconSide = 256;
-
 constexpr ImageFormat kFormats[] = {
     {"PNG", FIF_PNG, true, std::nullopt, PNG_Z_BEST_SPEED},
     {"JPG", FIF_JPEG, false, std::nullopt, 0},
     {"JPEG", FIF_JPEG, false, std::nullopt, 0},
     {"WEBP", FIF_WEBP, true, std::nullopt, 0},
-    {"ICO", FIF_ICO, true, kIconSide, 0},
+    {"ICO", FIF_ICO, true, kLargestIconSide, 0},
     {"BMP", FIF_BMP, false, std::nullopt, 0},
     {"XPM", FIF_XPM, false, std::nullopt, 0},
     {"TIF", FIF_TIFF, true, std::nullopt, 0},
