@@ -16,6 +16,7 @@
 #include "common/OutputFile.h"
 #include "common/SourceFile.h"
 #include "common/WorkerClient.h"
+#include "image/ColourProfile.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
 #include "image/IconFile.h"
@@ -23,6 +24,7 @@
 #include "image/ImageHeader.h"
 #include "image/ImageScaling.h"
 #include "image/ImageSize.h"
+#include "image/PngProfile.h"
 #include "image/SourceStream.h"
 
 namespace
@@ -152,7 +154,13 @@ struct Source
     FreeImageBitmap image;
     PixelSize size;
     Orientation orientation = kUpright;
+    std::optional<ColourProfile> profile;
 };
+
+std::optional<ColourProfile> SourceProfile(FREE_IMAGE_FORMAT format, FIBITMAP* image, const SourceFile& file)
+{
+    return UsableProfile(image, format == FIF_PNG ? ReadPngProfile(ReadFromSource(file)) : ProfileOnBitmap(image));
+}
 
 Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth)
 {
@@ -168,7 +176,8 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWi
         const PixelSize size = SizeOf(image.get());
         if (!WithinPixelBudget(size))
             return {};
-        return {std::move(image), size};
+        std::optional<ColourProfile> profile = SourceProfile(format, image.get(), file);
+        return {std::move(image), size, kUpright, std::move(profile)};
     }
     // The header alone, so that an oversized source is refused before its
     // pixels are allocated.
@@ -177,7 +186,11 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWi
         return {};
     const PixelSize upright = layout->Upright();
     const int flags = LoadFlags(format, upright, targetWidth);
-    return {FreeImageBitmap(stream.Load(format, flags)), upright, layout->orientation};
+    FreeImageBitmap image(stream.Load(format, flags));
+    if (!image)
+        return {};
+    std::optional<ColourProfile> profile = SourceProfile(format, image.get(), file);
+    return {std::move(image), upright, layout->orientation, std::move(profile)};
 }
 
 // The EXIF block that JPEG and WebP outputs carry over would otherwise tell
@@ -478,14 +491,30 @@ bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path
     FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
     return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Publish();
 }
+// The source's profile goes into formats that carry one; for the others the
+// pixels are turned into sRGB, which is what viewers assume without one.
+void ApplyProfile(FIBITMAP* image, const std::optional<ColourProfile>& profile, const ImageFormat& target)
+{
+    if (target.holdsColourProfile)
+    {
+        SetProfile(image, profile);
+        return;
+    }
+    if (profile)
+        ConvertToSrgb(image, *profile);
+    SetProfile(image, std::nullopt);
+}
+
 // An icon has no side above 256: a picture that passed the area test with a
 // longer side (1000 x 10) cannot be one.
-Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, int width, int height, unsigned cores,
-                      const wxString& outputPath, const ProgressObserver& progress)
+Outcome ConvertToIcon(Source source, FreeImageBitmap image, const ImageFormat& target, int width, int height,
+                      unsigned cores, const wxString& outputPath, const ProgressObserver& progress)
 {
     if (static_cast<unsigned>(std::max(width, height)) > kLargestIconSide)
         return Message(Ending::IconTooLarge);
-    const std::optional<std::vector<std::uint8_t>> icon = MakeIcon(std::move(image), orientation, width, height, cores);
+    ApplyProfile(image.get(), source.profile, target);
+    const std::optional<std::vector<std::uint8_t>> icon =
+        MakeIcon(std::move(image), source.orientation, width, height, cores);
     if (!icon)
         return Message(Ending::CannotResize);
     Report(progress, Stage::Writing);
@@ -536,11 +565,12 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
     if (target->format == FIF_ICO)
-        return ConvertToIcon(std::move(image), source.orientation, width, *outputHeight, request.cores, outputPath,
-                             progress);
+        return ConvertToIcon(std::move(source), std::move(image), *target, width, *outputHeight, request.cores,
+                             outputPath, progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
     if (!image)
         return Message(Ending::CannotResize);
+    ApplyProfile(image.get(), source.profile, *target);
 
     Report(progress, Stage::Writing);
     if (!Save(std::move(image), *target, outputPath))

@@ -5,16 +5,16 @@
 namespace
 {
 constexpr ImageFormat kFormats[] = {
-    {"PNG", FIF_PNG, true, std::nullopt, PNG_Z_BEST_SPEED},
-    {"JPG", FIF_JPEG, false, std::nullopt, 0},
-    {"JPEG", FIF_JPEG, false, std::nullopt, 0},
-    {"WEBP", FIF_WEBP, true, std::nullopt, 0},
-    {"ICO", FIF_ICO, true, kLargestIconSide, 0},
-    {"BMP", FIF_BMP, false, std::nullopt, 0},
-    {"XPM", FIF_XPM, false, std::nullopt, 0},
-    {"TIF", FIF_TIFF, true, std::nullopt, 0},
-    {"TIFF", FIF_TIFF, true, std::nullopt, 0},
-    {"TGA", FIF_TARGA, true, std::nullopt, 0},
+    {"PNG", FIF_PNG, true, std::nullopt, PNG_Z_BEST_SPEED, true},
+    {"JPG", FIF_JPEG, false, std::nullopt, 0, true},
+    {"JPEG", FIF_JPEG, false, std::nullopt, 0, true},
+    {"WEBP", FIF_WEBP, true, std::nullopt, 0, true},
+    {"ICO", FIF_ICO, true, kLargestIconSide, 0, false},
+    {"BMP", FIF_BMP, false, std::nullopt, 0, false},
+    {"XPM", FIF_XPM, false, std::nullopt, 0, false},
+    {"TIF", FIF_TIFF, true, std::nullopt, 0, true},
+    {"TIFF", FIF_TIFF, true, std::nullopt, 0, true},
+    {"TGA", FIF_TARGA, true, std::nullopt, 0, false},
 };
 } // namespace
 

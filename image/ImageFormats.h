@@ -22,6 +22,9 @@ struct ImageFormat
     // the default level, in about half the time and, on photos, a little
     // smaller.
     int saveFlags;
+    // Whether the format carries a colour profile; the pixels of a picture
+    // with one are turned into sRGB for formats that do not.
+    bool holdsColourProfile;
 };
 
 // The labels of the image dialog's list, in the order it shows them.
