@@ -19,6 +19,7 @@
 #include "image/ColourProfile.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/HeifImage.h"
 #include "image/IconFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
@@ -162,8 +163,21 @@ std::optional<ColourProfile> SourceProfile(FREE_IMAGE_FORMAT format, FIBITMAP* i
     return UsableProfile(image, format == FIF_PNG ? ReadPngProfile(ReadFromSource(file)) : ProfileOnBitmap(image));
 }
 
+// libheif checks the size from the file's boxes before decoding.
+Source LoadHeif(const SourceFile& file)
+{
+    FreeImageBitmap image = DecodeHeif(file, kMaxPixels);
+    if (!image)
+        return {};
+    const PixelSize size = SizeOf(image.get());
+    std::optional<ColourProfile> profile = UsableProfile(image.get(), ProfileOnBitmap(image.get()));
+    return {std::move(image), size, kUpright, std::move(profile)};
+}
+
 Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth)
 {
+    if (IsHeif(file))
+        return LoadHeif(file);
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
     SourceStream stream = StreamForFreeImage(format, file);

@@ -3,6 +3,7 @@
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/HeifImage.h"
 #include "image/SourceStream.h"
 
 PixelSize SizeOf(FIBITMAP* bitmap)
@@ -46,5 +47,8 @@ std::optional<PixelSize> ImageSizeByExtension(const wxString& path)
     const SourceFile file = SourceFile::Open(path);
     if (!file.IsOpen())
         return std::nullopt;
+    // Phone photos are HEIF whatever their name ends in.
+    if (IsHeif(file))
+        return ReadHeifSize(file);
     return ReadImageSize(FileTypeByName(FileSystemPath(path)), file);
 }

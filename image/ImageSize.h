@@ -28,6 +28,7 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const Sourc
 // The size of the image in the open file as a viewer shows it, turned upright.
 std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFile& file);
 
-// The same for the file at path, the format told by its name's extension;
-// none when it is not a regular file that can be read.
+// The same for the file at path, the format told by its name's extension
+// (HEIF and AVIF by their first bytes); none when it is not a regular file
+// that can be read.
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path);
