@@ -16,7 +16,33 @@ constexpr ImageFormat kFormats[] = {
     {"TIFF", FIF_TIFF, true, std::nullopt, 0, true},
     {"TGA", FIF_TARGA, true, std::nullopt, 0, false},
 };
+// Read through libheif, never written.
+constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif"};
+
+wxString ReadOnlyPatterns()
+{
+    wxString patterns;
+    for (const char* extension : kReadOnlyExtensions)
+        patterns += wxString(";*.") + extension;
+    return patterns;
+}
 } // namespace
+
+wxString ImageSourceWildcard()
+{
+    return "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga" + ReadOnlyPatterns() +
+           ")|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp" + ReadOnlyPatterns();
+}
+
+bool IsImageExtension(const wxString& extension)
+{
+    if (FindImageFormat(extension))
+        return true;
+    for (const char* readOnly : kReadOnlyExtensions)
+        if (extension.IsSameAs(readOnly, false))
+            return true;
+    return false;
+}
 
 wxArrayString ImageFormatLabels()
 {
