@@ -505,6 +505,7 @@ bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path
     FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
     return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Publish();
 }
+
 // The source's profile goes into formats that carry one; for the others the
 // pixels are turned into sRGB, which is what viewers assume without one.
 void ApplyProfile(FIBITMAP* image, const std::optional<ColourProfile>& profile, const ImageFormat& target)
@@ -521,14 +522,17 @@ void ApplyProfile(FIBITMAP* image, const std::optional<ColourProfile>& profile, 
 
 // An icon has no side above 256: a picture that passed the area test with a
 // longer side (1000 x 10) cannot be one.
-Outcome ConvertToIcon(Source source, FreeImageBitmap image, const ImageFormat& target, int width, int height,
-                      unsigned cores, const wxString& outputPath, const ProgressObserver& progress)
+Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std::optional<ColourProfile>& profile,
+                      int width, int height, unsigned cores, const wxString& outputPath,
+                      const ProgressObserver& progress)
 {
     if (static_cast<unsigned>(std::max(width, height)) > kLargestIconSide)
         return Message(Ending::IconTooLarge);
-    ApplyProfile(image.get(), source.profile, target);
-    const std::optional<std::vector<std::uint8_t>> icon =
-        MakeIcon(std::move(image), source.orientation, width, height, cores);
+    // Icons hold no profile.
+    if (profile)
+        ConvertToSrgb(image.get(), *profile);
+    SetProfile(image.get(), std::nullopt);
+    const std::optional<std::vector<std::uint8_t>> icon = MakeIcon(std::move(image), orientation, width, height, cores);
     if (!icon)
         return Message(Ending::CannotResize);
     Report(progress, Stage::Writing);
@@ -579,7 +583,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
     if (target->format == FIF_ICO)
-        return ConvertToIcon(std::move(source), std::move(image), *target, width, *outputHeight, request.cores,
+        return ConvertToIcon(std::move(image), source.orientation, source.profile, width, *outputHeight, request.cores,
                              outputPath, progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
     if (!image)
