@@ -22,7 +22,7 @@ std::optional<ColourProfile> UsableProfile(FIBITMAP* bitmap, std::optional<Colou
 
 // Puts the profile on the bitmap in place of any it had, for writers that
 // embed it, when it still describes the bitmap's pixels; none removes it.
-bool SetProfile(FIBITMAP* bitmap, const std::optional<ColourProfile>& profile);
+void SetProfile(FIBITMAP* bitmap, const std::optional<ColourProfile>& profile);
 
 // Turns the pixels of a 24- or 32-bit bitmap from the profile's space into
 // sRGB (perceptual intent, alpha untouched), for formats that cannot carry a
