@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "ExternalTools.h"
 #include "ImageFixtures.h"
@@ -163,5 +165,40 @@ TEST_F(ModernBmpTest, ImageMagicksDefaultBmpsGiveThePixelsOfItsClassicOnes)
         ASSERT_TRUE(tools::Run("convert " + tools::Quoted(png) + " " + c.options + " BMP3:" + tools::Quoted(classic)));
         ASSERT_EQ(Get32(FileBytes(modern), 14), 124u) << "a version 5 header";
         ExpectSamePixels(modern, c.classicHoldsIt ? classic : png, 40, 30);
+    }
+}
+
+TEST_F(ModernBmpTest, HostileHeadersAreRefusedBeforeAnythingLarge)
+{
+    const wxString classic = m_folder / "classica.bmp";
+    ASSERT_TRUE(SaveAs(Noise(31, 17, 24).get(), FIF_BMP, classic));
+    const std::string modern = WithLargerHeader(FileBytes(classic), {124, false, false});
+    const auto patched = [&](std::initializer_list<std::pair<std::size_t, std::uint32_t>> fields) {
+        std::string bytes = modern;
+        for (const auto& [at, value] : fields)
+            Put32(bytes, at, value);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* why;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"pixels said to start inside the header", patched({{10, 100}})},
+        {"a picture above the pixel budget", patched({{18, 100000}, {22, 100000}})},
+        {"a width of over two billion", patched({{18, 0x80000001}})},
+        {"an embedded JPEG", patched({{30, 4}})},
+        {"cut inside the header", modern.substr(0, 60)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const wxString source = m_folder / "ostile.bmp";
+        WriteBytes(source, c.bytes);
+        const Outcome outcome = ConvertImage({source, "PNG", "31", "1"}, [this](const wxString& kind) {
+            return OutputFolderIn(m_folder.Path() + "/", kind);
+        });
+        EXPECT_EQ(outcome.text, "Formato del file originale non riconosciuto o impossibile da caricare.");
     }
 }
