@@ -10,8 +10,10 @@
 
 namespace
 {
-// libheif refuses images with a side above this before allocating them; the
-// conversion's own pixel budget, checked first, is the tighter bound on area.
+// libheif refuses images with a side above this, as stored, before it
+// decodes them. The conversion's own pixel budget is checked on the size as
+// shown, which is all libheif 1.15 tells: its ispe getters give the cropped
+// size too. The worker's memory limit bounds the rest.
 constexpr int kMaxSide = 32768;
 
 // Where libheif reads in the file; it reads lazily, while decoding too.

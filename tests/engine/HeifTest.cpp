@@ -170,7 +170,17 @@ TEST_F(HeifTest, DamagedFilesAreNotRecognised)
         const char* why;
         std::string bytes;
     };
+    // The image's stored size, in its ispe property.
+    const auto declaring = [&](std::uint32_t side) {
+        std::string bytes = heic;
+        const std::size_t ispe = bytes.find("ispe");
+        for (std::size_t field : {ispe + 8, ispe + 12})
+            for (int i = 0; i < 4; ++i)
+                bytes[field + i] = char(side >> (24 - 8 * i));
+        return bytes;
+    };
     const Case cases[] = {
+        {"a side above libheif's limit", declaring(60000)},
         {"cut in its image data", heic.substr(0, heic.size() - 100)},
         {"only its file type box", heic.substr(0, 40)},
         {"its boxes overwritten", heic.substr(0, 40) + std::string(heic.size() - 40, '\x55')},
