@@ -43,7 +43,7 @@ enum class FileKind
 FileKind KindOf(const wxString& path)
 {
     const wxString extension = wxFileName(path).GetExt().Upper();
-    if (ImageFormatLabels().Index(extension) != wxNOT_FOUND)
+    if (IsImageExtension(extension))
         return FileKind::Image;
     if (AudioFormatLabels().Index(extension) != wxNOT_FOUND)
         return FileKind::Audio;

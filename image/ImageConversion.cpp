@@ -14,13 +14,19 @@
 
 #include "common/NativePath.h"
 #include "common/OutputFile.h"
+#include "common/SourceFile.h"
+#include "image/ColourProfile.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/HeifImage.h"
+#include "image/IconFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
 #include "image/ImageOutcomes.h"
 #include "image/ImageScaling.h"
 #include "image/ImageSize.h"
+#include "image/PngProfile.h"
+#include "image/SourceStream.h"
 
 namespace
 {
@@ -62,10 +68,10 @@ bool WithinPixelBudget(PixelSize size)
 }
 
 // The file's signature decides; the extension only when the signature is unknown.
-FREE_IMAGE_FORMAT SourceFormat(const std::filesystem::path& path)
+FREE_IMAGE_FORMAT SourceFormat(const SourceFile& file, const wxString& path)
 {
-    const FREE_IMAGE_FORMAT bySignature = FileTypeBySignature(path);
-    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(path);
+    const FREE_IMAGE_FORMAT bySignature = SourceStream(file).Type();
+    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(FileSystemPath(path));
 }
 
 // The height follows the width at the image's own aspect ratio, truncated,
@@ -120,31 +126,56 @@ struct Source
     FreeImageBitmap image;
     PixelSize size;
     Orientation orientation = kUpright;
+    std::optional<ColourProfile> profile;
 };
 
-Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, int targetWidth)
+std::optional<ColourProfile> SourceProfile(FREE_IMAGE_FORMAT format, FIBITMAP* image, const SourceFile& file)
 {
+    return UsableProfile(image, format == FIF_PNG ? ReadPngProfile(ReadFromSource(file)) : ProfileOnBitmap(image));
+}
+
+// libheif checks the size from the file's boxes before decoding.
+Source LoadHeif(const SourceFile& file)
+{
+    FreeImageBitmap image = DecodeHeif(file, kMaxPixels);
+    if (!image)
+        return {};
+    const PixelSize size = SizeOf(image.get());
+    std::optional<ColourProfile> profile = UsableProfile(image.get(), ProfileOnBitmap(image.get()));
+    return {std::move(image), size, kUpright, std::move(profile)};
+}
+
+Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth)
+{
+    if (IsHeif(file))
+        return LoadHeif(file);
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
+    SourceStream stream = StreamForFreeImage(format, file);
     if (!FreeImage_FIFSupportsNoPixels(format))
     {
         // Formats without a header-only load are measured once decoded.
-        FreeImageBitmap image(LoadImageFile(format, path, 0));
+        FreeImageBitmap image(stream.Load(format, 0));
         if (!image)
             return {};
         const PixelSize size = SizeOf(image.get());
         if (!WithinPixelBudget(size))
             return {};
-        return {std::move(image), size};
+        std::optional<ColourProfile> profile = SourceProfile(format, image.get(), file);
+        return {std::move(image), size, kUpright, std::move(profile)};
     }
     // The header alone, so that an oversized source is refused before its
     // pixels are allocated.
-    const std::optional<ImageLayout> layout = ReadImageLayout(format, path);
+    const std::optional<ImageLayout> layout = ReadImageLayout(format, file);
     if (!layout || !WithinPixelBudget(layout->stored))
         return {};
     const PixelSize upright = layout->Upright();
     const int flags = LoadFlags(format, upright, targetWidth);
-    return {FreeImageBitmap(LoadImageFile(format, path, flags)), upright, layout->orientation};
+    FreeImageBitmap image(stream.Load(format, flags));
+    if (!image)
+        return {};
+    std::optional<ColourProfile> profile = SourceProfile(format, image.get(), file);
+    return {std::move(image), upright, layout->orientation, std::move(profile)};
 }
 
 // The EXIF block that JPEG and WebP outputs carry over would otherwise tell
@@ -201,6 +232,49 @@ FreeImageBitmap ScaleUpright(FreeImageBitmap image, Orientation orientation, int
 bool IsStandard32Bits(FIBITMAP* bitmap)
 {
     return FreeImage_GetImageType(bitmap) == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32;
+}
+
+// The picture scaled to `width` x `height` and centred on a transparent
+// square of side `side`.
+FreeImageBitmap IconImage(FIBITMAP* picture, Orientation orientation, unsigned width, unsigned height,
+                          unsigned side, unsigned cores)
+{
+    FreeImageBitmap scaled = ScaleUpright(FreeImageBitmap(FreeImage_Clone(picture)), orientation, int(width),
+                                          int(height), cores);
+    if (!scaled)
+        return scaled;
+    FreeImageBitmap square(
+        FreeImage_Allocate(int(side), int(side), 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!square || !FreeImage_Paste(square.get(), scaled.get(), int(side - width) / 2, int(side - height) / 2, 256))
+        return nullptr;
+    return square;
+}
+
+// The icon file of the picture at `width` x `height`: that size on a square
+// of its longer side, and every smaller standard side, each scaled from the
+// picture itself so that the small ones are as sharp as the filter makes them.
+std::optional<std::vector<std::uint8_t>> MakeIcon(FreeImageBitmap picture, Orientation orientation, int width,
+                                                  int height, unsigned cores)
+{
+    if (!IsStandard32Bits(picture.get()))
+        picture.reset(FreeImage_ConvertTo32Bits(picture.get()));
+    if (!picture)
+        return std::nullopt;
+    const unsigned largest = static_cast<unsigned>(std::max(width, height));
+    std::vector<FreeImageBitmap> images;
+    for (const unsigned side : IconSides(largest))
+    {
+        const auto shrink = [&](int length) {
+            return std::max(1u, static_cast<unsigned>(std::lround(double(length) * side / largest)));
+        };
+        images.push_back(IconImage(picture.get(), orientation, shrink(width), shrink(height), side, cores));
+        if (!images.back())
+            return std::nullopt;
+    }
+    std::vector<FIBITMAP*> views;
+    for (const FreeImageBitmap& image : images)
+        views.push_back(image.get());
+    return IconFileBytes(views);
 }
 
 // In a BMP file the fourth byte of a 32-bit pixel is padding that writers
@@ -388,6 +462,12 @@ long DLL_CALLCONV TellOutput(fi_handle handle)
     return static_cast<long>(static_cast<OutputFile*>(handle)->Tell());
 }
 
+bool SaveBytes(const std::vector<std::uint8_t>& bytes, const wxString& path)
+{
+    OutputFile output(path);
+    return output.IsOpen() && output.Write(bytes.data(), bytes.size()) == bytes.size() && output.Publish();
+}
+
 bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
 {
     OutputFile output(path);
@@ -395,6 +475,41 @@ bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path
         return false;
     FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
     return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Publish();
+}
+
+// The source's profile goes into formats that carry one; for the others the
+// pixels are turned into sRGB, which is what viewers assume without one.
+void ApplyProfile(FIBITMAP* image, const std::optional<ColourProfile>& profile, const ImageFormat& target)
+{
+    if (target.holdsColourProfile)
+    {
+        SetProfile(image, profile);
+        return;
+    }
+    if (profile)
+        ConvertToSrgb(image, *profile);
+    SetProfile(image, std::nullopt);
+}
+
+// An icon has no side above 256: a picture that passed the area test with a
+// longer side (1000 x 10) cannot be one.
+Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std::optional<ColourProfile>& profile,
+                      int width, int height, unsigned cores, const wxString& outputPath,
+                      const ProgressObserver& progress)
+{
+    if (static_cast<unsigned>(std::max(width, height)) > kLargestIconSide)
+        return Message(Ending::IconTooLarge);
+    // Icons hold no profile.
+    if (profile)
+        ConvertToSrgb(image.get(), *profile);
+    SetProfile(image.get(), std::nullopt);
+    const std::optional<std::vector<std::uint8_t>> icon = MakeIcon(std::move(image), orientation, width, height, cores);
+    if (!icon)
+        return Message(Ending::CannotResize);
+    Report(progress, Stage::Writing);
+    if (!SaveBytes(*icon, outputPath))
+        return Message(Ending::WriteFailed);
+    return Message(Ending::Converted);
 }
 } // namespace
 
@@ -423,11 +538,11 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::SourceIsTarget);
 
     Report(progress, Stage::Opening);
-    if (!IsRegularFile(request.sourcePath))
+    const SourceFile file = SourceFile::Open(request.sourcePath);
+    if (!file.IsOpen())
         return Message(Ending::UnreadableSource);
-    const std::filesystem::path sourcePath = FileSystemPath(request.sourcePath);
-    const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
-    Source source = LoadSource(sourceFormat, sourcePath, width);
+    const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
+    Source source = LoadSource(sourceFormat, file, width);
     if (!source.image)
         return Message(Ending::UnreadableSource);
 
@@ -440,9 +555,13 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!outputHeight ||
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
+    if (target->format == FIF_ICO)
+        return ConvertToIcon(std::move(image), source.orientation, source.profile, width, *outputHeight, request.cores,
+                             outputPath, progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
     if (!image)
         return Message(Ending::CannotResize);
+    ApplyProfile(image.get(), source.profile, *target);
 
     Report(progress, Stage::Writing);
     if (!Save(std::move(image), *target, outputPath))
@@ -452,7 +571,5 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
 
 std::optional<PixelSize> ImageSizeForFields(const wxString& path)
 {
-    if (!IsRegularFile(path))
-        return std::nullopt;
     return ImageSizeByExtension(path);
 }

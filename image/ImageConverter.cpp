@@ -94,8 +94,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
 void ImageConverter::OnSelectFile(wxCommandEvent&)
 {
     wxFileDialog dialog(this, "Seleziona Immagine", wxEmptyString, wxEmptyString,
-                        AnyCaseWildcard("Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)"
-                                        "|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp"),
+                        AnyCaseWildcard(ImageSourceWildcard()),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (const std::optional<wxArrayString> paths = PickedFiles(dialog))

@@ -1,23 +1,48 @@
 #include "image/ImageFormats.h"
 
+#include "image/IconFile.h"
+
 namespace
 {
-// Windows icons hold at most 256 x 256 pixels.
-constexpr unsigned kIconSide = 256;
-
 constexpr ImageFormat kFormats[] = {
-    {"PNG", FIF_PNG, true, std::nullopt, PNG_Z_BEST_SPEED},
-    {"JPG", FIF_JPEG, false, std::nullopt, 0},
-    {"JPEG", FIF_JPEG, false, std::nullopt, 0},
-    {"WEBP", FIF_WEBP, true, std::nullopt, 0},
-    {"ICO", FIF_ICO, true, kIconSide, 0},
-    {"BMP", FIF_BMP, false, std::nullopt, 0},
-    {"XPM", FIF_XPM, false, std::nullopt, 0},
-    {"TIF", FIF_TIFF, true, std::nullopt, 0},
-    {"TIFF", FIF_TIFF, true, std::nullopt, 0},
-    {"TGA", FIF_TARGA, true, std::nullopt, 0},
+    {"PNG", FIF_PNG, true, std::nullopt, PNG_Z_BEST_SPEED, true},
+    {"JPG", FIF_JPEG, false, std::nullopt, 0, true},
+    {"JPEG", FIF_JPEG, false, std::nullopt, 0, true},
+    {"WEBP", FIF_WEBP, true, std::nullopt, 0, true},
+    {"ICO", FIF_ICO, true, kLargestIconSide, 0, false},
+    {"BMP", FIF_BMP, false, std::nullopt, 0, false},
+    {"XPM", FIF_XPM, false, std::nullopt, 0, false},
+    {"TIF", FIF_TIFF, true, std::nullopt, 0, true},
+    {"TIFF", FIF_TIFF, true, std::nullopt, 0, true},
+    {"TGA", FIF_TARGA, true, std::nullopt, 0, false},
 };
+// Read through libheif, never written.
+constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif"};
+
+wxString ReadOnlyPatterns()
+{
+    wxString patterns;
+    for (const char* extension : kReadOnlyExtensions)
+        patterns += wxString(";*.") + extension;
+    return patterns;
+}
 } // namespace
+
+wxString ImageSourceWildcard()
+{
+    return "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga" + ReadOnlyPatterns() +
+           ")|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp" + ReadOnlyPatterns();
+}
+
+bool IsImageExtension(const wxString& extension)
+{
+    if (FindImageFormat(extension))
+        return true;
+    for (const char* readOnly : kReadOnlyExtensions)
+        if (extension.IsSameAs(readOnly, false))
+            return true;
+    return false;
+}
 
 wxArrayString ImageFormatLabels()
 {

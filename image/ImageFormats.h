@@ -22,10 +22,21 @@ struct ImageFormat
     // the default level, in about half the time and, on photos, a little
     // smaller.
     int saveFlags;
+    // Whether the format carries a colour profile; the pixels of a picture
+    // with one are turned into sRGB for formats that do not.
+    bool holdsColourProfile;
 };
 
 // The labels of the image dialog's list, in the order it shows them.
 wxArrayString ImageFormatLabels();
+
+// The file dialog's wildcard: every target's extension, and the formats that
+// are read but not written (HEIC/HEIF and AVIF photos).
+wxString ImageSourceWildcard();
+
+// Whether a file with this extension (any case, without the dot) is a
+// picture the image dialog takes, as its file dialog lists them.
+bool IsImageExtension(const wxString& extension);
 
 // The format for a label, whatever its case ("jpg" and "JPG" alike); null for
 // a label the list does not have.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -70,25 +69,6 @@ ReadAt ReadFromMemory(const std::uint8_t* data, std::size_t size)
         std::memcpy(into, data + offset, count);
         return count;
     };
-}
-
-ReadAt ReadFromFile(std::ifstream& in)
-{
-    return [&in](std::uint64_t offset, void* into, std::size_t wanted) -> std::size_t {
-        in.clear();
-        if (!in.seekg(static_cast<std::streamoff>(offset)))
-            return 0;
-        in.read(static_cast<char*>(into), static_cast<std::streamsize>(wanted));
-        return static_cast<std::size_t>(in.gcount());
-    };
-}
-
-// A reader run on a file's bytes; `unreadable` when the file cannot be opened.
-template <typename Result>
-Result ReadFile(const std::filesystem::path& file, Result (*reader)(const ReadAt&), Result unreadable)
-{
-    std::ifstream in(file, std::ios::binary);
-    return in ? reader(ReadFromFile(in)) : unreadable;
 }
 
 // The orientation in an APP1 segment's payload, when it is an EXIF block.
@@ -245,11 +225,6 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
     return JpegHeader{*stored, orientation.value_or(kUpright)};
 }
 
-std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file)
-{
-    return ReadFile<std::optional<JpegHeader>>(file, ReadJpegHeader, std::nullopt);
-}
-
 Orientation ReadPngOrientation(const ReadAt& read)
 {
     std::uint8_t signature[sizeof kPngSignature];
@@ -301,21 +276,6 @@ std::optional<PixelSize> ReadXpmSize(const ReadAt& read)
         width > INT_MAX || height > INT_MAX)
         return std::nullopt;
     return PixelSize{static_cast<unsigned>(width), static_cast<unsigned>(height)};
-}
-
-std::optional<PixelSize> ReadXpmSize(const std::filesystem::path& file)
-{
-    return ReadFile<std::optional<PixelSize>>(file, ReadXpmSize, std::nullopt);
-}
-
-Orientation ReadTiffOrientation(const std::filesystem::path& file)
-{
-    return ReadFile<Orientation>(file, ReadTiffOrientation, kUpright);
-}
-
-Orientation ReadPngOrientation(const std::filesystem::path& file)
-{
-    return ReadFile<Orientation>(file, ReadPngOrientation, kUpright);
 }
 
 bool MarkExifUpright(std::uint8_t* exif, std::size_t size)

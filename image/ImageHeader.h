@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -61,12 +60,6 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read);
 // after the first "{". Only the file's first kXpmHeaderLimit bytes are read.
 constexpr std::size_t kXpmHeaderLimit = 64 * 1024;
 std::optional<PixelSize> ReadXpmSize(const ReadAt& read);
-
-// The same readers on a file; "unknown" when it cannot be opened.
-std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file);
-std::optional<PixelSize> ReadXpmSize(const std::filesystem::path& file);
-Orientation ReadTiffOrientation(const std::filesystem::path& file);
-Orientation ReadPngOrientation(const std::filesystem::path& file);
 
 // Rewrites the orientation in an EXIF block (as a JPEG's APP1 segment holds
 // it, with or without its leading "Exif\0\0") to upright, in place. Returns

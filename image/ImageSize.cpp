@@ -3,17 +3,19 @@
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/HeifImage.h"
+#include "image/SourceStream.h"
 
 namespace
 {
 // FreeImage reads the pixels of a TIFF, or of a PNG with an eXIf chunk, as
 // stored, and exposes neither's orientation.
-Orientation StoredOrientation(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+Orientation StoredOrientation(FREE_IMAGE_FORMAT format, const SourceFile& file)
 {
     if (format == FIF_TIFF)
-        return ReadTiffOrientation(file);
+        return ReadTiffOrientation(ReadFromSource(file));
     if (format == FIF_PNG)
-        return ReadPngOrientation(file);
+        return ReadPngOrientation(ReadFromSource(file));
     return kUpright;
 }
 } // namespace
@@ -23,26 +25,27 @@ PixelSize SizeOf(FIBITMAP* bitmap)
     return PixelSize{FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap)};
 }
 
-std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const SourceFile& file)
 {
     // FreeImage's header-only load of a progressive JPEG still decodes every
     // scan, a second or more for a large photo; the markers say it at once.
     if (format == FIF_JPEG)
-        if (const std::optional<JpegHeader> header = ReadJpegHeader(file))
+        if (const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file)))
             return ImageLayout{header->stored, header->orientation};
     // Its header-only load parses every pixel row of an XPM as well.
     if (format == FIF_XPM)
-        if (const std::optional<PixelSize> size = ReadXpmSize(file))
+        if (const std::optional<PixelSize> size = ReadXpmSize(ReadFromSource(file)))
             return ImageLayout{*size, kUpright};
 
     const int flags = FreeImage_FIFSupportsNoPixels(format) ? FIF_LOAD_NOPIXELS : 0;
-    const FreeImageBitmap bitmap(LoadImageFile(format, file, flags));
+    SourceStream stream = StreamForFreeImage(format, file);
+    const FreeImageBitmap bitmap(stream.Load(format, flags));
     if (!bitmap)
         return std::nullopt;
     return ImageLayout{SizeOf(bitmap.get()), StoredOrientation(format, file)};
 }
 
-std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFile& file)
 {
     const std::optional<ImageLayout> layout = ReadImageLayout(format, file);
     if (!layout)
@@ -52,6 +55,11 @@ std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::file
 
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path)
 {
-    const std::filesystem::path file = FileSystemPath(path);
-    return ReadImageSize(FileTypeByName(file), file);
+    const SourceFile file = SourceFile::Open(path);
+    if (!file.IsOpen())
+        return std::nullopt;
+    // Phone photos are HEIF whatever their name ends in.
+    if (IsHeif(file))
+        return ReadHeifSize(file);
+    return ReadImageSize(FileTypeByName(FileSystemPath(path)), file);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
-#include <string>
 
 #include <wx/string.h>
 
+#include "common/SourceFile.h"
 #include "image/FreeImageInclude.h"
 #include "image/ImageHeader.h"
 #include "image/PixelSize.h"
@@ -21,13 +20,15 @@ struct ImageLayout
     PixelSize Upright() const { return UprightSize(stored, orientation); }
 };
 
-// The layout of the image in file, in the given format, from its header
-// alone where the format allows: a JPEG's own markers, FreeImage's
+// The layout of the image in the open file, in the given format, from its
+// header alone where the format allows: a JPEG's own markers, FreeImage's
 // header-only load for the other formats that have one.
-std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::filesystem::path& file);
+std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const SourceFile& file);
 
-// The size of the image in file as a viewer shows it, turned upright.
-std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file);
+// The size of the image in the open file as a viewer shows it, turned upright.
+std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFile& file);
 
-// The same, the format told by the file name's extension.
+// The same for the file at path, the format told by its name's extension
+// (HEIF and AVIF by their first bytes); none when it is not a regular file
+// that can be read.
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path);

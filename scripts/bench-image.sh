@@ -10,7 +10,10 @@
 # Elephants_5640x3172.jpg, 17.9 megapixels, or PHOTO_SOURCE); the same photo
 # re-encoded as a camera writes it (baseline, quality 92, 4:2:0); that one at
 # 4 megapixels; that one again stored on its side with EXIF orientation 6, as
-# a phone stores a portrait; and a 4-megapixel RGBA PNG.
+# a phone stores a portrait; a 4-megapixel RGBA PNG; and a 12-megapixel HEIC
+# photo made from the base one with heif-enc, as a phone stores a photo, whose
+# peers are heif-convert followed by ImageMagick, and vipsthumbnail (libvips
+# reads HEIC through libheif).
 #
 # For each job it prints the medians of RUNS interleaved rounds (every command
 # once per round, after one warm-up round, so that load from elsewhere on the
@@ -29,7 +32,7 @@ cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 BUILD_DIR=${BUILD_DIR:-build/bench}
-for tool in python3 /usr/bin/time vips vipsthumbnail exiftool; do
+for tool in python3 /usr/bin/time vips vipsthumbnail exiftool heif-enc heif-convert; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 # ImageMagick's own binaries: "convert" may be a wrapper script on some systems.
@@ -79,7 +82,7 @@ add_photo_job() {
         save="-quality 75 $save"
         vipsopt="[Q=75]"
     fi
-    JOBS+=("$name|$source $label $width|$source -auto-orient -filter Lanczos -resize ${width}x $save|vipsthumbnail $source --size ${width}x -o $OUT/t.$format$vipsopt")
+    JOBS+=("$name|$source $label $width|$MAGICK $source -auto-orient -filter Lanczos -resize ${width}x $save|vipsthumbnail $source --size ${width}x -o $OUT/t.$format$vipsopt")
 }
 for kind in prog base; do
     source=$WORK/$kind.jpg
@@ -98,9 +101,21 @@ UPRIGHT=$WORK/upright.jpg
 add_photo_job "upright-jpg-2000" "$UPRIGHT" jpg 2000
 add_photo_job "upright-png-2000" "$UPRIGHT" png 2000
 JOBS+=(
-    "rgba-png-1000|$RGBA PNG 1000|$RGBA -filter Lanczos -resize 1000x $OUT/m.png|"
-    "rgba-jpg-1000|$RGBA JPG 1000|$RGBA -background white -alpha remove -filter Lanczos -resize 1000x -quality 75 $OUT/m.jpg|"
+    "rgba-png-1000|$RGBA PNG 1000|$MAGICK $RGBA -filter Lanczos -resize 1000x $OUT/m.png|"
+    "rgba-jpg-1000|$RGBA JPG 1000|$MAGICK $RGBA -background white -alpha remove -filter Lanczos -resize 1000x -quality 75 $OUT/m.jpg|"
 )
+# A phone photo: 4000 x 3000, HEIC. Its ImageMagick peer is the usual two-step
+# route: heif-convert decodes it to a JPEG at quality 100, ImageMagick scales that.
+HEIC=$WORK/phone.heic
+"$MAGICK" "$BASE" -resize 4000x3000! "$WORK/phone.png"
+heif-enc -q 90 "$WORK/phone.png" -o "$HEIC" >/dev/null
+cat >"$WORK/heif-magick.sh" <<SCRIPT
+#!/bin/sh
+heif-convert -q 100 "\$1" "$WORK/decoded.jpg" >/dev/null && exec "$MAGICK" "$WORK/decoded.jpg" -filter Lanczos -resize "\$2x" -quality 75 "\$3"
+SCRIPT
+chmod +x "$WORK/heif-magick.sh"
+add_photo_job "heic-jpg-2000" "$HEIC" jpg 2000
+JOBS[-1]="heic-jpg-2000|$HEIC JPG 2000|$WORK/heif-magick.sh $HEIC 2000 $OUT/m.jpg|vipsthumbnail $HEIC --size 2000x -o $OUT/t.jpg[Q=75]"
 
 args=()
 for job in "${JOBS[@]}"; do
@@ -108,7 +123,7 @@ for job in "${JOBS[@]}"; do
     read -r -a parts <<<"$ours"
     # A failed conversion must not pass for a fast one.
     $DRIVER "${parts[@]}" "$OUT"
-    args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$MAGICK $theirs")
+    args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$theirs")
     [ -n "$thumbnail" ] || continue
     args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE" -n "vipsthumbnail $name" "$thumbnail")
 done
@@ -137,7 +152,7 @@ for job in "${JOBS[@]}"; do
     read -r -a parts <<<"$ours"
     line="$name $(peak $DRIVER "${parts[@]}" "$OUT")"
     # shellcheck disable=SC2086
-    line="$line $(peak $MAGICK $theirs)"
+    line="$line $(peak $theirs)"
     # shellcheck disable=SC2086
     [ -z "$thumbnail" ] || line="$line $(peak $thumbnail)"
     echo "$line"
@@ -194,6 +209,9 @@ for name, peaks in memory.items():
             missed.append(f"{name}: {ratios[1]:.2f} of ImageMagick's time (target: at most 0.5)")
         if ratios[2] > 1.0:
             missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 1.0)")
+    if kind == "heic" and max(ratios[1], ratios[2]) > 1.0:
+        missed.append(f"{name}: {ratios[1]:.2f} of heif-convert and ImageMagick's time, "
+                      f"{ratios[2]:.2f} of vipsthumbnail's (target: at most 1.0 of both)")
     if kind in ("prog", "base") and fmt == "png" and width == "2000" and ratios[2] > 1.0:
         missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 1.0)")
 

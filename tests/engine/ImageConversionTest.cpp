@@ -298,39 +298,91 @@ TEST_F(ImageConversionTest, ScalingGivesExactlyTheLanczosResampleOfTheSource)
     }
 }
 
-TEST_F(ImageConversionTest, IconsPassTheAreaTestButTheWriterTakesOnlySquaresUpTo256)
+// Every entry of an icon file, largest first, as FreeImage reads them.
+std::vector<FreeImageBitmap> IconEntries(const wxString& path)
 {
+    std::string bytes = FileBytes(path);
+    std::vector<FreeImageBitmap> entries;
+    FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), DWORD(bytes.size()));
+    FIMULTIBITMAP* icon = FreeImage_LoadMultiBitmapFromMemory(FIF_ICO, memory, 0);
+    for (int page = 0; icon && page < FreeImage_GetPageCount(icon); ++page)
+    {
+        FIBITMAP* locked = FreeImage_LockPage(icon, page);
+        entries.emplace_back(FreeImage_Clone(locked));
+        FreeImage_UnlockPage(icon, locked, FALSE);
+    }
+    if (icon)
+        FreeImage_CloseMultiBitmap(icon);
+    FreeImage_CloseMemory(memory);
+    return entries;
+}
+
+TEST_F(ImageConversionTest, AnyPictureMakesAnIconOfItsSizeAndEverySmallerStandardOne)
+{
+    const RGBQUAD kBlue = Rgba(0, 0, 0xFF);
     struct Case
     {
         unsigned width, height;
-        const char* fields[2];
-        Outcome expected;
+        const char* field;
+        std::vector<unsigned> sides;
+        unsigned shownWidth, shownHeight; // of the picture in the largest entry
     };
     const Case cases[] = {
-        {512, 512, {"256", "256"}, kConverted},
-        {1024, 512, {"256", "256"}, kWriteFailed},  // 256 x 128 is not square
-        {1000, 1000, {"1000", "10"}, kWriteFailed}, // area 10,000, but 1000 a side
+        {256, 256, "256", {256, 128, 64, 48, 32, 24, 16}, 256, 256},
+        {300, 200, "150", {150, 128, 64, 48, 32, 24, 16}, 150, 100},
+        {200, 300, "64", {96, 64, 48, 32, 24, 16}, 64, 96},
+        {1024, 512, "256", {256, 128, 64, 48, 32, 24, 16}, 256, 128},
+        {30, 20, "30", {30, 24, 16}, 30, 20},
     };
     for (const Case& c : cases)
     {
-        const wxString source = Make(Solid(c.width, c.height, 24, kRed).get(), FIF_PNG, "icon.png");
-        // A file left by an earlier run is replaced, or kept as it was when the save fails.
-        wxFileName::Mkdir(OutputFolderPath(), 0777, wxPATH_MKDIR_FULL);
-        WriteBytes(Output("icon.ico"), "earlier result");
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        // Red, with a blue top-left corner of a tenth of each side.
+        FreeImageBitmap picture = Solid(c.width, c.height, 24, kRed);
+        Paint(picture.get(), 0, 0, c.width / 10, c.height / 10, kBlue);
+        const wxString source = Make(picture.get(), FIF_PNG, "icona.png");
+        ASSERT_EQ(Convert(source, "ICO", c.field), kConverted);
 
-        EXPECT_EQ(Convert(source, "ICO", c.fields[0], c.fields[1]), c.expected) << c.width;
-        const FreeImageBitmap result = Load(Output("icon.ico"));
-        if (c.expected == kConverted)
+        const std::vector<FreeImageBitmap> entries = IconEntries(Output("icona.ico"));
+        ASSERT_EQ(entries.size(), c.sides.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
         {
-            ASSERT_TRUE(result);
-            EXPECT_EQ(FreeImage_GetWidth(result.get()), 256u);
-            EXPECT_EQ(FreeImage_GetHeight(result.get()), 256u);
-        }
-        else
-        {
-            EXPECT_EQ(FileBytes(Output("icon.ico")), "earlier result") << c.width;
+            FIBITMAP* entry = entries[i].get();
+            const unsigned side = c.sides[i];
+            SCOPED_TRACE("entry " + std::to_string(side));
+            ASSERT_EQ(FreeImage_GetWidth(entry), side);
+            ASSERT_EQ(FreeImage_GetHeight(entry), side);
+            ASSERT_EQ(FreeImage_GetBPP(entry), 32u);
+            EXPECT_TRUE(Near(PixelAt(entry, side / 2, side / 2), kRed, 0));
+            // The margins of a picture that is not square are transparent.
+            const unsigned largest = c.sides[0];
+            const unsigned left = (side - (c.shownWidth * side + largest / 2) / largest) / 2;
+            const unsigned top = (side - (c.shownHeight * side + largest / 2) / largest) / 2;
+            if (left > 0)
+            {
+                EXPECT_EQ(PixelAt(entry, left - 1, side / 2).rgbReserved, 0);
+            }
+            if (top > 0)
+            {
+                EXPECT_EQ(PixelAt(entry, side / 2, top - 1).rgbReserved, 0);
+            }
+            if (i == 0)
+            {
+                EXPECT_TRUE(Near(PixelAt(entry, left, top), kBlue, 0)) << Describe(PixelAt(entry, left, top));
+                EXPECT_TRUE(Near(PixelAt(entry, side - 1 - left, side - 1 - top), kRed, 0));
+            }
         }
     }
+}
+
+TEST_F(ImageConversionTest, AnIconSideAbove256IsRefusedWithTheIconLimit)
+{
+    const wxString source = Make(Solid(1000, 1000, 24, kRed).get(), FIF_PNG, "icon.png");
+    wxFileName::Mkdir(OutputFolderPath(), 0777, wxPATH_MKDIR_FULL);
+    WriteBytes(Output("icon.ico"), "earlier result");
+    // The area of 1000 x 10 passes the limit, but the result would be 1000 a side.
+    EXPECT_EQ(Convert(source, "ICO", "1000", "10"), kIconTooLarge);
+    EXPECT_EQ(FileBytes(Output("icon.ico")), "earlier result");
 }
 
 TEST_F(ImageConversionTest, TheSignatureDecidesTheSourceFormatBeforeTheExtension)

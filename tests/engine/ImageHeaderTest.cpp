@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 #include "image/ImageHeader.h"
 #include "image/ImageSize.h"
+#include "image/SourceStream.h"
 
 using namespace fixtures;
 
@@ -160,13 +161,16 @@ TEST(JpegHeaderReader, AgreesWithFreeImageOnRealFiles)
     {
         const wxString path = folder / c.name;
         ASSERT_TRUE(SaveAs(Solid(c.width, c.height, 24, Rgba(10, 20, 30)).get(), FIF_JPEG, path, c.flags));
-        const std::optional<JpegHeader> header = ReadJpegHeader(FileSystemPath(path));
+        const SourceFile file = SourceFile::Open(path);
+        const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file));
         ASSERT_TRUE(header) << c.name;
         EXPECT_EQ(header->stored.width, c.width) << c.name;
         EXPECT_EQ(header->stored.height, c.height) << c.name;
         EXPECT_EQ(header->orientation, kUpright) << c.name;
     }
-    EXPECT_FALSE(ReadJpegHeader(FileSystemPath(folder / "missing.jpg")));
+    // A file that could not be opened reads no bytes.
+    const SourceFile missing;
+    EXPECT_FALSE(ReadJpegHeader(ReadFromSource(missing)));
 }
 
 // An XPM's size comes from its values line, as FreeImage reads it, without
@@ -180,7 +184,7 @@ TEST(XpmHeaderReader, ReadsTheValuesLineAsFreeImageDoes)
     TempFolder folder;
     const wxString written = folder / "scritto.xpm";
     ASSERT_TRUE(SaveAs(Solid(301, 203, 24, Rgba(10, 20, 30)).get(), FIF_XPM, written));
-    EXPECT_EQ(sides(ReadImageSize(FIF_XPM, FileSystemPath(written))), Size({301, 203}));
+    EXPECT_EQ(sides(ReadImageSize(FIF_XPM, SourceFile::Open(written))), Size({301, 203}));
 
     struct Case
     {

@@ -285,7 +285,8 @@ TEST_F(OutputSafety, DeepGreyKeepsEachPixelsValue)
 
 // The program's own handle on the output changes nothing in what the
 // libraries write: each format's bytes are those of FreeImage saving the
-// same picture to a file itself, with the format's own flags.
+// same picture to a file itself, with the format's own flags. (Icons, which
+// hold several sizes, are put together by the program itself.)
 TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
 {
     const FreeImageBitmap picture = Noise(32, 32, 24);
@@ -294,7 +295,7 @@ TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
     {
         const char* label;
         FREE_IMAGE_FORMAT format;
-    } cases[] = {{"PNG", FIF_PNG}, {"JPG", FIF_JPEG},  {"WEBP", FIF_WEBP}, {"ICO", FIF_ICO}, {"BMP", FIF_BMP},
+    } cases[] = {{"PNG", FIF_PNG}, {"JPG", FIF_JPEG},  {"WEBP", FIF_WEBP}, {"BMP", FIF_BMP},
                  {"XPM", FIF_XPM}, {"TIF", FIF_TIFF}, {"TGA", FIF_TARGA}};
     for (const auto& c : cases)
     {

@@ -12,6 +12,7 @@
 #include "image/FreeImageFile.h"
 #include "image/ImageConversion.h"
 #include "image/ImageSize.h"
+#include "image/SourceStream.h"
 
 using namespace fixtures;
 
@@ -100,8 +101,8 @@ TEST_F(PhotoOrientationTest, EveryOrientationComesOutUprightAtTheUprightWidth)
             for (const char* label : {"PNG", "JPG"})
             {
                 SCOPED_TRACE(wxFileName(source).GetFullName().utf8_string() + " to " + label);
-                const std::filesystem::path file = FileSystemPath(source);
-                EXPECT_EQ(ReadImageSize(FileTypeBySignature(file), file).value_or(PixelSize{}).width, t.width);
+                const SourceFile file = SourceFile::Open(source);
+                EXPECT_EQ(ReadImageSize(SourceStream(file).Type(), file).value_or(PixelSize{}).width, t.width);
                 // The typed width is the width as shown.
                 const FreeImageBitmap result = Convert(source, label, int(t.width));
                 ASSERT_TRUE(result);

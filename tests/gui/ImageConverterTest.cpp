@@ -317,8 +317,9 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
         EXPECT_EQ(FilterName(dialog),
-                     "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga)");
-        for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm"})
+                     "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif)");
+        for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm",
+                                 "IMG_0002.HEIC", "e.heif", "f.Avif"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"note.txt", "brano.mp3", "jpg"})
             EXPECT_FALSE(FilterAccepts(dialog, name)) << name;

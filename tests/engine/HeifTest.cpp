@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ColourFixtures.h"
+#include "ExpectedOutcomes.h"
+#include "ExternalTools.h"
+#include "PhotoFixtures.h"
+#include "TempFolder.h"
+#include "common/OutputPaths.h"
+#include "image/ImageConversion.h"
+#include "image/PngProfile.h"
+#include "image/SourceStream.h"
+
+using namespace fixtures;
+
+// HEIC and AVIF pictures made by the encoders people's files come from
+// (heif-enc, and avifenc with rav1e), converted as every other picture.
+namespace
+{
+int ExifOrientationOf(FIBITMAP* bitmap)
+{
+    FITAG* tag = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) || !tag)
+        return 0;
+    return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
+}
+
+// heif-enc cannot rotate: its pixi property (16 bytes, right after the
+// image's ispe) becomes an irot property of the same length that turns the
+// picture a quarter anticlockwise. libheif reads an irot's one byte and
+// skips the rest of the box.
+std::string WithQuarterTurn(std::string heic)
+{
+    const std::size_t pixi = heic.find("pixi");
+    if (pixi == std::string::npos)
+        return {};
+    heic.replace(pixi, 4, "irot");
+    heic[pixi + 4] = 1;
+    return heic;
+}
+
+class HeifTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!tools::Available("heif-enc") || !tools::Available("avifenc"))
+            GTEST_SKIP() << "heif-enc (libheif-examples) or avifenc (libavif-bin) is not installed";
+    }
+
+    wxString Encode(const wxString& input, const char* name, const std::string& options = "")
+    {
+        const wxString output = m_folder / name;
+        const bool avif = wxString(name).EndsWith(".avif");
+        const std::string command = avif ? "avifenc -c rav1e -s 10 " + options + " " + tools::Quoted(input) + " " +
+                                               tools::Quoted(output)
+                                         : "heif-enc -q 95 " + options + " " + tools::Quoted(input) + " -o " +
+                                               tools::Quoted(output);
+        EXPECT_TRUE(tools::Run(command)) << command;
+        return output;
+    }
+
+    // The picture converted at its own width, and the result's path.
+    wxString Convert(const wxString& source, const char* label, unsigned width)
+    {
+        const Outcome outcome = ConvertImage({source, label, std::to_string(width), "1"}, [this](const wxString& kind) {
+            return OutputFolderIn(m_folder.Path() + "/", kind);
+        });
+        EXPECT_EQ(outcome, expected::image::kConverted) << label;
+        return m_folder / "Conversioni/Immagini/" + wxFileName(source).GetName() + "." + wxString(label).Lower();
+    }
+
+    TempFolder m_folder;
+};
+} // namespace
+
+TEST_F(HeifTest, HeicAndAvifComeOutUprightWithTheirSizeInTheFields)
+{
+    const wxString png = m_folder / "origine.png";
+    ASSERT_TRUE(SaveAs(RedCorner(60, 40).get(), FIF_PNG, png));
+    const wxString heic = Encode(png, "foto.heic");
+    const wxString turned = m_folder / "girata.heic";
+    WriteBytes(turned, WithQuarterTurn(FileBytes(heic)));
+    struct Case
+    {
+        wxString source;
+        unsigned width, height;
+        std::string redCorner;
+    };
+    const Case cases[] = {
+        {heic, 60, 40, "top-left"},
+        {turned, 40, 60, "bottom-left"},
+        {Encode(png, "foto.avif"), 60, 40, "top-left"},
+        {Encode(png, "girata.avif", "--irot 1"), 40, 60, "bottom-left"},
+        {Encode(png, "capovolta.avif", "--imir 0"), 60, 40, "bottom-left"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(wxFileName(c.source).GetFullName().utf8_string());
+        const std::optional<PixelSize> size = ImageSizeForFields(c.source);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, c.width);
+        EXPECT_EQ(size->height, c.height);
+        for (const char* label : {"PNG", "JPG"})
+        {
+            const FreeImageBitmap result = Load(Convert(c.source, label, c.width));
+            ASSERT_TRUE(result) << label;
+            EXPECT_EQ(FreeImage_GetWidth(result.get()), c.width);
+            EXPECT_EQ(FreeImage_GetHeight(result.get()), c.height);
+            EXPECT_EQ(RedCornerOf(result.get()), c.redCorner) << label;
+        }
+    }
+}
+
+TEST_F(HeifTest, AlphaIsKeptWhereTheTargetHoldsIt)
+{
+    // Red, its right half transparent.
+    FreeImageBitmap picture = Solid(40, 20, 32, Rgba(255, 0, 0));
+    Paint(picture.get(), 20, 0, 20, 20, Rgba(0, 0, 255, 0));
+    const wxString png = m_folder / "trasparente.png";
+    ASSERT_TRUE(SaveAs(picture.get(), FIF_PNG, png));
+    for (const char* name : {"trasparente.heic", "trasparente.avif"})
+    {
+        SCOPED_TRACE(name);
+        const wxString source = Encode(png, name);
+        const FreeImageBitmap kept = Load(Convert(source, "PNG", 40));
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(Near(PixelAt(kept.get(), 5, 10), Rgba(255, 0, 0), 24)) << Describe(PixelAt(kept.get(), 5, 10));
+        EXPECT_EQ(PixelAt(kept.get(), 35, 10).rgbReserved, 0);
+        const FreeImageBitmap flat = Load(Convert(source, "JPG", 40));
+        ASSERT_TRUE(flat);
+        EXPECT_TRUE(Near(PixelAt(flat.get(), 35, 10), Rgba(255, 255, 255), 24)) << Describe(PixelAt(flat.get(), 35, 10));
+    }
+}
+
+TEST_F(HeifTest, ExifAndTheColourProfileAreCarriedOver)
+{
+    // heif-enc keeps a JPEG's EXIF, here one that says the picture lies on
+    // its side, and a PNG's profile.
+    const wxString jpeg = m_folder / "camera.jpg";
+    WriteOrientedJpeg(RedCorner(60, 40).get(), 6, jpeg);
+    const wxString withExif = Encode(jpeg, "camera.heic");
+    for (const char* label : {"JPG", "WEBP"})
+    {
+        const FreeImageBitmap result = Load(Convert(withExif, label, 60));
+        ASSERT_TRUE(result) << label;
+        EXPECT_EQ(ExifOrientationOf(result.get()), 1) << label;
+    }
+
+    const std::vector<std::uint8_t> p3 = DisplayP3Profile();
+    FreeImageBitmap picture = RedCorner(60, 40);
+    FreeImage_CreateICCProfile(picture.get(), const_cast<std::uint8_t*>(p3.data()), long(p3.size()));
+    const wxString png = m_folder / "p3.png";
+    ASSERT_TRUE(SaveAs(picture.get(), FIF_PNG, png));
+    const wxString heic = Encode(png, "p3.heic");
+    const wxString result = Convert(heic, "PNG", 60);
+    const SourceFile file = SourceFile::Open(result);
+    EXPECT_EQ(ReadPngProfile(ReadFromSource(file)).value_or(ColourProfile{}), p3);
+}
+
+TEST_F(HeifTest, DamagedFilesAreNotRecognised)
+{
+    const wxString png = m_folder / "origine.png";
+    ASSERT_TRUE(SaveAs(RedCorner(60, 40).get(), FIF_PNG, png));
+    const std::string heic = FileBytes(Encode(png, "foto.heic"));
+    struct Case
+    {
+        const char* why;
+        std::string bytes;
+    };
+    // The image's stored size, in its ispe property.
+    const auto declaring = [&](std::uint32_t side) {
+        std::string bytes = heic;
+        const std::size_t ispe = bytes.find("ispe");
+        for (std::size_t field : {ispe + 8, ispe + 12})
+            for (int i = 0; i < 4; ++i)
+                bytes[field + i] = char(side >> (24 - 8 * i));
+        return bytes;
+    };
+    const Case cases[] = {
+        {"a side above libheif's limit", declaring(60000)},
+        {"cut in its image data", heic.substr(0, heic.size() - 100)},
+        {"only its file type box", heic.substr(0, 40)},
+        {"its boxes overwritten", heic.substr(0, 40) + std::string(heic.size() - 40, '\x55')},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const wxString source = m_folder / "rotta.heic";
+        WriteBytes(source, c.bytes);
+        const Outcome outcome = ConvertImage({source, "PNG", "60", "1"}, [this](const wxString& kind) {
+            return OutputFolderIn(m_folder.Path() + "/", kind);
+        });
+        EXPECT_EQ(outcome, expected::image::kUnreadableSource);
+    }
+    // The file type box alone says nothing of a size.
+    EXPECT_FALSE(ImageSizeForFields(m_folder / "rotta.heic"));
+}
