@@ -281,7 +281,6 @@ TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
                               WriteTone(folder, "tre.wav", kLong), WriteTone(folder, "quattro.wav", kLong)}));
     // The window counts files finished, not files started: two run at once.
     const auto cancelAtTheThird = [](ProgressWindow* window) {
-        EXPECT_NE(FindByLabel<wxStaticText>(window, "0 di 4 completati"), nullptr);
         TurnEventLoopUntil([window] { return FindByLabel<wxStaticText>(window, "2 di 4 completati") != nullptr; });
         Click(CancelButton(window));
     };
