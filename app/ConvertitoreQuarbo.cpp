@@ -2,8 +2,6 @@
 
 #include <wx/filename.h>
 
-#include "image/FreeImageInclude.h"
-
 #include "app/MainWindow.h"
 #include "common/WorkerClient.h"
 
@@ -30,8 +28,8 @@ wxArrayString FilesFromArguments(const wxArrayString& arguments)
 
 bool ConvertitoreQuarbo::OnInit()
 {
-    // The base class's option parsing is skipped on purpose: see FilesFromArguments.
-    FreeImage_Initialise(FALSE);
+    // The base class's option parsing is skipped on purpose: see
+    // FilesFromArguments. The program decodes nothing either: its workers do.
     auto* window = new MainWindow();
     window->Centre(wxBOTH);
     window->Show(true);

@@ -6,56 +6,20 @@
 #include <wx/defs.h>
 
 #include "audio/AudioFormats.h"
+#include "audio/AudioOutcomes.h"
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
-#include "common/WorkerClient.h"
 
 namespace
 {
 constexpr sf_count_t kBlockFrames = 1024;
 
-// How a conversion ends, in the order the procedure can reach each ending.
-enum class Ending
-{
-    NoFile,
-    NoFormat,
-    SourceIsTarget,
-    SourceDoesNotOpen,
-    TooManyChannels,
-    UnsupportedFormat,
-    CodecRefuses,
-    DestinationDoesNotOpen,
-    ReadFailed,
-    WriteFailed,
-    Converted,
-};
-
-constexpr OutcomeRow<Ending> kOutcomes[] = {
-    {Ending::NoFile, "Errore", "Seleziona prima un file audio da convertire.", wxICON_ERROR},
-    {Ending::NoFormat, "Errore", "Seleziona un formato di destinazione.", wxICON_ERROR},
-    {Ending::SourceIsTarget, "Errore",
-     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
-    {Ending::SourceDoesNotOpen, "Errore", "Impossibile aprire il file di origine.", wxICON_ERROR},
-    // Takes the source's channel count.
-    {Ending::TooManyChannels, "Errore Canali",
-     "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha %d.", wxICON_ERROR},
-    {Ending::UnsupportedFormat, "Errore", "Formato di output non supportato.", wxICON_ERROR},
-    {Ending::CodecRefuses, "Errore Codec",
-     "La combinazione di parametri audio non è supportata dal codec selezionato.", wxICON_ERROR},
-    // Takes libsndfile's own text and the output path.
-    {Ending::DestinationDoesNotOpen, "Errore",
-     "Impossibile creare il file di output.\nDettaglio errore: %s\nPercorso: %s", wxICON_ERROR},
-    {Ending::ReadFailed, "Errore", "Errore durante la lettura del file di origine.", wxICON_ERROR},
-    {Ending::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
-    {Ending::Converted, "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-     wxICON_INFORMATION},
-};
-static_assert(ListsEveryEndingInOrder(kOutcomes, Ending::Converted));
+using Ending = AudioEnding;
 
 template <typename... Args>
 Outcome Message(Ending ending, const Args&... args)
 {
-    return OutcomeOf(kOutcomes, ending, args...);
+    return AudioOutcome(ending, args...);
 }
 
 SF_INFO DestinationDescription(const SF_INFO& source, int format)
@@ -121,7 +85,7 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     if (request.label.empty())
         return Message(Ending::NoFormat);
 
-    const wxString outputPath = OutputFilePath(outputFolder("Audio"), request.sourcePath, request.label);
+    const wxString outputPath = OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
     // Writing would truncate the very file being read.
     if (IsSameFile(request.sourcePath, outputPath))
         return Message(Ending::SourceIsTarget);
@@ -155,26 +119,3 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     return Transfer(std::move(source), std::move(destination), sourceInfo, output, progress);
 }
 
-Outcome AudioFailureAt(std::optional<Stage> stage)
-{
-    // Once the output is being written, a conversion that dies takes the
-    // output with it: that is a failed write whatever the library was doing.
-    return stage == Stage::Writing ? Message(Ending::WriteFailed) : Message(Ending::SourceDoesNotOpen);
-}
-
-Record AudioRequestRecord(const AudioRequest& request)
-{
-    return MakeRecord(RecordKind::AudioRequest, {Field(request.sourcePath), Field(request.label)});
-}
-
-std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::AudioRequest)
-        return std::nullopt;
-    return AudioRequest{Text(record[1]), Text(record[2])};
-}
-
-Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
-{
-    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), AudioFailureAt);
-}

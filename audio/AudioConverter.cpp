@@ -7,7 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
-#include "audio/AudioConversion.h"
+#include "audio/AudioJob.h"
 #include "audio/AudioFormats.h"
 #include "common/Batch.h"
 #include "common/gui/ConversionRun.h"
@@ -75,6 +75,6 @@ void AudioConverter::OnConvert(wxCommandEvent&)
         const AudioRequest request{path, label};
         return [request](const WorkerOptions& options) { return ConvertAudioInWorker(request, options); };
     };
-    const ConversionsRun run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
     ReportRun(this, run, kAudioBatch);
 }

@@ -1,11 +1,16 @@
 #include "common/WorkerProtocol.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
 
 namespace
 {
+// Requests are laid out by their own job (image/ImageJob.cpp,
+// audio/AudioJob.cpp), whose readers check their fields.
+constexpr size_t kLaidOutByItsJob = SIZE_MAX;
+
 struct KindInfo
 {
     RecordKind kind;
@@ -15,11 +20,11 @@ struct KindInfo
 
 const KindInfo kKinds[] = {
     {RecordKind::Hello, "hello", 1},
-    {RecordKind::ImageRequest, "image", 5},
-    {RecordKind::AudioRequest, "audio", 2},
+    {RecordKind::ImageRequest, "image", kLaidOutByItsJob},
+    {RecordKind::AudioRequest, "audio", kLaidOutByItsJob},
     {RecordKind::Stage, "stage", 3},
     {RecordKind::Outcome, "outcome", 3},
-    {RecordKind::SizeRequest, "size?", 1},
+    {RecordKind::SizeRequest, "size?", kLaidOutByItsJob},
     {RecordKind::Size, "size", 2},
 };
 
@@ -28,7 +33,8 @@ const char* const kStageNames[] = {"opening", "converting", "writing"};
 const KindInfo* Info(const Record& record)
 {
     for (const KindInfo& info : kKinds)
-        if (!record.empty() && record.front() == info.name && record.size() == info.fields + 1)
+        if (!record.empty() && record.front() == info.name &&
+            (info.fields == kLaidOutByItsJob || record.size() == info.fields + 1))
             return &info;
     return nullptr;
 }

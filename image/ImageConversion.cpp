@@ -14,11 +14,11 @@
 
 #include "common/NativePath.h"
 #include "common/OutputFile.h"
-#include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
+#include "image/ImageOutcomes.h"
 #include "image/ImageScaling.h"
 #include "image/ImageSize.h"
 
@@ -31,40 +31,11 @@ namespace
 // typed width of 70000 makes FreeImage allocate 12 GB and run for minutes.
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
 
-// How a conversion ends, in the order the procedure can reach each ending.
-enum class Ending
-{
-    NoFile,
-    SizeBelowOne,
-    IconTooLarge,
-    UnsupportedTarget,
-    SourceIsTarget,
-    UnreadableSource,
-    CannotResize,
-    WriteFailed,
-    Converted,
-};
-
-constexpr OutcomeRow<Ending> kOutcomes[] = {
-    {Ending::NoFile, "Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING},
-    {Ending::SizeBelowOne, "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
-    {Ending::IconTooLarge, "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
-     wxICON_ERROR},
-    {Ending::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR},
-    {Ending::SourceIsTarget, "Errore",
-     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
-    {Ending::UnreadableSource, "Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
-     wxICON_ERROR},
-    {Ending::CannotResize, "Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR},
-    {Ending::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
-    {Ending::Converted, "Completato",
-     "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.", wxICON_INFORMATION},
-};
-static_assert(ListsEveryEndingInOrder(kOutcomes, Ending::Converted));
+using Ending = ImageEnding;
 
 Outcome Message(Ending ending)
 {
-    return OutcomeOf(kOutcomes, ending);
+    return ImageOutcome(ending);
 }
 
 // The fields are read as atoi reads them where int and long have the same
@@ -434,7 +405,9 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::NoFile);
 
     const int width = ReadSizeField(request.widthText);
-    const int height = ReadSizeField(request.heightText);
+    // A batch's pictures each keep their own ratio, so the height field is
+    // not theirs; the width alone must then make a valid (square) result.
+    const int height = request.heightFollowsPicture ? width : ReadSizeField(request.heightText);
     if (width < 1 || height < 1)
         return Message(Ending::SizeBelowOne);
     const ImageFormat* target = FindImageFormat(request.label);
@@ -444,7 +417,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::UnsupportedTarget);
 
     const wxString outputPath =
-        OutputFilePath(outputFolder("Immagini"), request.sourcePath, request.label);
+        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
     // Writing would truncate the source before it is read.
     if (IsSameFile(request.sourcePath, outputPath))
         return Message(Ending::SourceIsTarget);
@@ -477,68 +450,9 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     return Message(Ending::Converted);
 }
 
-Outcome ImageFailureAt(std::optional<Stage> stage)
-{
-    switch (stage.value_or(Stage::Opening))
-    {
-    case Stage::Converting:
-        return Message(Ending::CannotResize);
-    case Stage::Writing:
-        return Message(Ending::WriteFailed);
-    default:
-        return Message(Ending::UnreadableSource);
-    }
-}
-
-Record ImageRequestRecord(const ImageRequest& request)
-{
-    return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
-                                                 Field(request.widthText), Field(request.heightText),
-                                                 std::to_string(request.cores)});
-}
-
-std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::ImageRequest)
-        return std::nullopt;
-    const std::optional<unsigned> cores = FieldNumber(record[5]);
-    if (!cores)
-        return std::nullopt;
-    return ImageRequest{Text(record[1]), Text(record[2]), Text(record[3]), Text(record[4]), *cores};
-}
-
-Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
-{
-    request.cores = options.cores;
-    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), ImageFailureAt);
-}
-
-Record ImageSizeRequestRecord(const wxString& path)
-{
-    return MakeRecord(RecordKind::SizeRequest, {Field(path)});
-}
-
-std::optional<wxString> ImageSizeRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::SizeRequest)
-        return std::nullopt;
-    return Text(record[1]);
-}
-
 std::optional<PixelSize> ImageSizeForFields(const wxString& path)
 {
     if (!IsRegularFile(path))
         return std::nullopt;
     return ImageSizeByExtension(path);
-}
-
-std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)
-{
-    // The worker says nothing between the request and its answer, so its
-    // silence limit bounds the whole read.
-    options.inactivityLimit = kSizeReadLimit;
-    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options).size;
-    if (!size)
-        return std::nullopt;
-    return PixelSize{size->width, size->height};
 }

@@ -17,13 +17,15 @@
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
-#include "image/ImageConversion.h"
+#include "image/ImageJob.h"
 #include "image/ImageFormats.h"
 
 namespace
 {
 const wxSize kFieldSize(150, 25);
 const wxSize kButtonSize(120, 50);
+// How many picked files the size fields try before they stay as they are.
+constexpr size_t kSizeReadTries = 5;
 
 wxTextCtrl* CreateSizeField(wxWindow* parent)
 {
@@ -118,19 +120,18 @@ void ImageConverter::OnFormatChanged(wxCommandEvent&)
 void ImageConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
+    const bool batch = m_selectedPaths.size() > 1;
     const auto conversionFor = [&](const wxString& path) -> Conversion {
-        const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue()};
+        const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0, batch};
         return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
     };
-    const ConversionsRun run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
     ReportRun(nullptr, run, kImageBatch);
 }
 
 void ImageConverter::UpdateSizeFields()
 {
-    if (m_selectedPaths.empty() || m_selectedPaths[0].empty())
-        return;
-    const std::optional<PixelSize> size = ImageSizeInWorker(m_selectedPaths[0], DialogWorkerOptions());
+    const std::optional<PixelSize> size = FirstReadableSize();
     if (!size)
         return;
 
@@ -144,4 +145,20 @@ void ImageConverter::UpdateSizeFields()
     }
     m_widthCtrl->SetValue(wxString::Format("%u", size->width));
     m_heightCtrl->SetValue(wxString::Format("%u", size->height));
+}
+
+// The fields show the first picked picture whose size can be read, so that
+// an unreadable first file does not leave them empty for the rest.
+std::optional<PixelSize> ImageConverter::FirstReadableSize() const
+{
+    size_t tried = 0;
+    for (const wxString& path : m_selectedPaths)
+    {
+        // Each read may take up to its limit on a hostile file: a few are enough.
+        if (path.empty() || tried++ == kSizeReadTries)
+            break;
+        if (const std::optional<PixelSize> size = ImageSizeInWorker(path, DialogWorkerOptions()))
+            return size;
+    }
+    return std::nullopt;
 }

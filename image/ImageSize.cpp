@@ -4,6 +4,20 @@
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
 
+namespace
+{
+// FreeImage reads the pixels of a TIFF, or of a PNG with an eXIf chunk, as
+// stored, and exposes neither's orientation.
+Orientation StoredOrientation(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
+{
+    if (format == FIF_TIFF)
+        return ReadTiffOrientation(file);
+    if (format == FIF_PNG)
+        return ReadPngOrientation(file);
+    return kUpright;
+}
+} // namespace
+
 PixelSize SizeOf(FIBITMAP* bitmap)
 {
     return PixelSize{FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap)};
@@ -25,10 +39,7 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::
     const FreeImageBitmap bitmap(LoadImageFile(format, file, flags));
     if (!bitmap)
         return std::nullopt;
-    // FreeImage reads a TIFF's pixels as stored but does not expose its
-    // Orientation tag.
-    const Orientation orientation = format == FIF_TIFF ? ReadTiffOrientation(file) : kUpright;
-    return ImageLayout{SizeOf(bitmap.get()), orientation};
+    return ImageLayout{SizeOf(bitmap.get()), StoredOrientation(format, file)};
 }
 
 std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)

@@ -14,6 +14,7 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
@@ -203,7 +204,6 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
         {"Annulla", [](ProgressWindow* window) { Click(CancelButton(window)); }},
         {"Escape", [](ProgressWindow* window) { PressEscape(window); }},
         {"closing the progress window", [](ProgressWindow* window) { window->Close(); }},
-        {"closing the dialog", [](ProgressWindow* window) { window->GetParent()->Close(); }},
     };
     for (const Way& way : ways)
     {
@@ -215,6 +215,40 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
         EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
         EXPECT_EQ(FileBytes(source), sourceBytes);
     }
+}
+
+// Closed as the user closes it, through the window manager's close button.
+// (The dialog under the progress window cannot be closed meanwhile: a window
+// manager closes no window that a modal window disables.) Runs where a window
+// manager answers wmctrl, as under tests/gui/WithWindowManager.sh.
+TEST(Progress, TheWindowManagersCloseCancels)
+{
+    // A synchronous wxExecute otherwise disables every window while it runs,
+    // and a window manager's close arriving meanwhile would be ignored.
+    constexpr int kQuietly = wxEXEC_SYNC | wxEXEC_NOEVENTS | wxEXEC_HIDE_CONSOLE;
+    if (wxExecute("wmctrl -m", kQuietly) != 0)
+        GTEST_SKIP() << "no window manager on this display";
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    // The window manager takes a moment to manage a new window: a longer sound.
+    const wxString source = WriteTone(folder, "lungo.wav", 4 * kLongEnoughToCancel);
+    const auto closeAsTheUserDoes = [kQuietly](ProgressWindow* window) {
+        // Under the test hook the window is not shown modally: show it, so
+        // that the window manager has it to close.
+        window->Show();
+        ASSERT_TRUE(TurnEventLoopUntil([kQuietly] {
+            wxArrayString managed;
+            wxExecute("wmctrl -l", managed, kQuietly);
+            return wxJoin(managed, '\n').Contains("Conversione in corso");
+        })) << "the window manager never took the progress window";
+        EXPECT_EQ(wxExecute("wmctrl -c \"Conversione in corso\"", kQuietly), 0);
+    };
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({source}));
+    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(closeAsTheUserDoes),
+                  ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
+    EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
 }
 
 // The result is written under another name until it is complete, so a
@@ -244,15 +278,16 @@ TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800),
                               WriteTone(folder, "tre.wav", kLong), WriteTone(folder, "quattro.wav", kLong)}));
-    // Once the two short ones are done, the window counts the third.
+    // The window counts files finished, not files started: two run at once.
     const auto cancelAtTheThird = [](ProgressWindow* window) {
-        TurnEventLoopUntil([window] { return FindByLabel<wxStaticText>(window, "3 di 4") != nullptr; });
+        EXPECT_NE(FindByLabel<wxStaticText>(window, "0 di 4 completati"), nullptr);
+        TurnEventLoopUntil([window] { return FindByLabel<wxStaticText>(window, "2 di 4 completati") != nullptr; });
         Click(CancelButton(window));
     };
     wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(cancelAtTheThird),
                   ExpectMessageBox("Annullato",
-                                   "Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
-                                   "Conversioni/Audio. Gli altri file non sono stati salvati.",
+                                   expected::WithFolderSeparators("Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
+                                   "Conversioni/Audio. Gli altri file non sono stati salvati."),
                                    kResultsBox));
     const auto content = FolderContent(ProgramOutput::Folder("Audio"));
     EXPECT_EQ(content.size(), 2u);
@@ -288,10 +323,10 @@ TEST(Batch, EndsWithOneSummaryBox)
     };
     const Case cases[] = {
         {"all converted", Paths({wide, tall}), "Completato",
-         "2 immagini convertite e salvate nella cartella Conversioni/Immagini.", kResultsBox,
+         expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini."), kResultsBox,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
         {"one fails", Paths({wide, folder / "note.png", tall}), "Attenzione",
-         "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nnote.png: " +
+         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nnote.png: ") +
              kUnreadable,
          wxOK | wxHELP | wxICON_WARNING,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}, {"note.jpg", 0, 0}}},
@@ -301,7 +336,7 @@ TEST(Batch, EndsWithOneSummaryBox)
          wxOK | wxICON_ERROR,
          {{"a.jpg", 0, 0}, {"g.jpg", 0, 0}}},
         {"the same output name twice: the first file has it", Paths({wide, same, tall}), "Attenzione",
-         "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nlarga.png: " +
+         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nlarga.png: ") +
              kDuplicate,
          wxOK | wxHELP | wxICON_WARNING,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
@@ -329,6 +364,36 @@ TEST(Batch, EndsWithOneSummaryBox)
     }
 }
 
+// With several files the fields show the first picture that can be read,
+// and the height, which no result of a batch follows, cannot fail it.
+TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    WriteBytes(folder / "rotta.png", "not an image");
+    const wxString wide = WriteImage(folder, "larga.png", 400, 100);
+    const wxString tall = WriteImage(folder, "alta.png", 100, 400);
+    ImageConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
+    ChooseFormat(dialog, 8, "PNG");
+    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "400");
+    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "100");
+
+    ImageField(dialog, 0)->ChangeValue("40");
+    ImageField(dialog, 1)->ChangeValue("");
+    wxTEST_DIALOG(Click(ImageConvert(dialog)),
+                  ExpectMessageBox("Attenzione",
+                                   expected::WithFolderSeparators(
+                                       "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini."
+                                       "\n\nNon convertiti:\nrotta.png: ") +
+                                       expected::image::kUnreadableSource.text,
+                                   wxOK | wxHELP | wxICON_WARNING));
+    const std::optional<PixelSize> high = ImageSizeByExtension(ProgramOutput::File("Immagini", "alta.png"));
+    ASSERT_TRUE(high.has_value());
+    EXPECT_EQ(high->width, 40u);
+    EXPECT_EQ(high->height, 160u);
+}
+
 TEST(Batch, AudioSummaryNamesItsOwnFolder)
 {
     TempFolder folder;
@@ -338,7 +403,7 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
     ChooseFormat(dialog, 4, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
-                  ExpectMessageBox("Completato", "2 file audio convertiti e salvati nella cartella Conversioni/Audio.",
+                  ExpectMessageBox("Completato", expected::WithFolderSeparators("2 file audio convertiti e salvati nella cartella Conversioni/Audio."),
                                    kResultsBox));
     EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")).size(), 2u);
 }
@@ -361,7 +426,7 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
     EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "120");
     EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "80");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
-                  ExpectMessageBox("Completato", "2 immagini convertite e salvate nella cartella Conversioni/Immagini.",
+                  ExpectMessageBox("Completato", expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini."),
                                    kResultsBox));
     const std::optional<PixelSize> second = ImageSizeByExtension(ProgramOutput::File("Immagini", "seconda.png"));
     ASSERT_TRUE(second.has_value());

@@ -28,7 +28,7 @@ std::string Describe(const wxRect& r)
 void ShowAndSettle(wxWindow* window)
 {
     window->Show();
-    TurnEventLoopUntil([window] { return window->IsShownOnScreen(); }, 400);
+    TurnEventLoopUntil([window] { return window->IsShownOnScreen(); }, std::chrono::seconds(2));
     for (int turn = 0; turn < 10; ++turn)
         wxTheApp->Yield(true);
 }
