@@ -51,8 +51,7 @@ FileKind KindOf(const wxString& path)
 }
 } // namespace
 
-MainWindow::MainWindow()
-    : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle)
+MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle)
 {
     SetIcons(ProgramIcons());
     SizeWithinDisplay(this, kUsualSize);

@@ -17,8 +17,7 @@
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
 
-AudioConverter::AudioConverter(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Conversione audio")
+AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Conversione audio")
 {
     SetIcons(ProgramIcons());
     SizeWithinDisplay(this, wxSize(800, 700));

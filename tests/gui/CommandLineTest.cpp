@@ -87,8 +87,7 @@ public:
     CommandLineFiles()
     {
         for (const char* image : {"foto.png", "-x.png"})
-            fixtures::SaveAs(fixtures::Solid(90, 45, 24, fixtures::Rgba(40, 90, 160)).get(), FIF_PNG,
-                             m_folder / image);
+            fixtures::SaveAs(fixtures::Solid(90, 45, 24, fixtures::Rgba(40, 90, 160)).get(), FIF_PNG, m_folder / image);
         for (const char* sound : {"brano.wav", "altro.wav"})
             WriteSound(m_folder / sound, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 800});
         WriteBytes(m_folder / "note.txt", "text");
@@ -108,27 +107,23 @@ TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
     StartAgain start;
     const wxString elsewhere = wxGetCwd();
 
-    wxTEST_DIALOG(start.With(elsewhere, {files / "foto.png"}),
-                  CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+    wxTEST_DIALOG(start.With(elsewhere, {files / "foto.png"}), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "foto.png");
                       EXPECT_EQ(FieldValue(dialog, 0), "90");
                       EXPECT_EQ(FieldValue(dialog, 1), "45");
                   }));
     wxTEST_DIALOG(start.With(elsewhere, {files / "brano.wav", files / "altro.wav"}),
-                  CancelDialog<AudioConverter>([](AudioConverter* dialog) {
-                      EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-                  }));
+                  CancelDialog<AudioConverter>(
+                      [](AudioConverter* dialog) { EXPECT_EQ(SelectionLine(dialog), "2 file selezionati"); }));
     // Mixed: the first known kind decides, and the files of the other kinds stay out.
-    wxTEST_DIALOG(start.With(elsewhere, {files / "note.txt", files / "brano.wav", files / "foto.png",
-                                         files / "altro.wav"}),
-                  CancelDialog<AudioConverter>([](AudioConverter* dialog) {
-                      EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-                  }));
+    wxTEST_DIALOG(
+        start.With(elsewhere, {files / "note.txt", files / "brano.wav", files / "foto.png", files / "altro.wav"}),
+        CancelDialog<AudioConverter>(
+            [](AudioConverter* dialog) { EXPECT_EQ(SelectionLine(dialog), "2 file selezionati"); }));
     // Files that are not there are left out, as a drop never brings them.
-    wxTEST_DIALOG(start.With(elsewhere, {files / "assente.wav", files / "foto.png"}),
-                  CancelDialog<ImageConverter>([](ImageConverter* dialog) {
-                      EXPECT_EQ(SelectionLine(dialog), "foto.png");
-                  }));
+    wxTEST_DIALOG(
+        start.With(elsewhere, {files / "assente.wav", files / "foto.png"}),
+        CancelDialog<ImageConverter>([](ImageConverter* dialog) { EXPECT_EQ(SelectionLine(dialog), "foto.png"); }));
 }
 
 // The program has no options: a name with a leading dash is a file, and a
@@ -150,8 +145,8 @@ TEST(CommandLine, OpensNothingButTheMainWindowWithoutAKnownFile)
     const CommandLineFiles files;
     StartAgain start;
     const auto noDialog = [](wxDialog* dialog) { ADD_FAILURE() << "opened: " << dialog->GetTitle(); };
-    for (const std::vector<wxString>& arguments : std::vector<std::vector<wxString>>{
-             {}, {files / "note.txt"}, {files / "assente.png"}, {files.Path()}})
+    for (const std::vector<wxString>& arguments :
+         std::vector<std::vector<wxString>>{{}, {files / "note.txt"}, {files / "assente.png"}, {files.Path()}})
     {
         wxTEST_DIALOG(start.With(wxGetCwd(), arguments), CancelDialog<wxDialog>(noDialog).Optional());
     }

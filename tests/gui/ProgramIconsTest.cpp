@@ -34,7 +34,6 @@ bool SamePicture(const wxImage& a, const wxImage& b)
     return true;
 }
 
-
 // The window's icons: the artwork at the sizes title bars, task bars and
 // window switchers ask for, the largest pixel for pixel.
 void ExpectProgramIcons(wxTopLevelWindow* window)
