@@ -21,6 +21,7 @@
 #include "image/ImageHeader.h"
 #include "image/ImageScaling.h"
 #include "image/ImageSize.h"
+#include "image/WebpWriter.h"
 
 namespace
 {
@@ -417,13 +418,21 @@ long DLL_CALLCONV TellOutput(fi_handle handle)
     return static_cast<long>(static_cast<OutputFile*>(handle)->Tell());
 }
 
+// WebP goes through libwebp itself, at its default effort (see WebpWriter.h).
+bool WriteImage(FIBITMAP* image, const ImageFormat& format, OutputFile& output)
+{
+    if (format.format == FIF_WEBP)
+        return WriteWebp(image, format.saveFlags, output);
+    FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
+    return FreeImage_SaveToHandle(format.format, image, &io, &output, format.saveFlags);
+}
+
 bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
 {
     OutputFile output(path);
     if (!output.IsOpen())
         return false;
-    FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
-    return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Publish();
+    return WriteImage(image.get(), format, output) && output.Publish();
 }
 } // namespace
 
