@@ -3,8 +3,9 @@
 // Prints nothing on success, the outcome's text otherwise.
 //
 // bench_image_convert --scale-cost <source> <width> prints the median times,
-// in milliseconds, that scaling the decoded source to that width takes in
-// strips on every core and in one FreeImage_Rescale call, in turns.
+// in milliseconds, that scaling the decoded source to that width takes with
+// the program's filter on every core, on one core, and in one
+// FreeImage_Rescale call, in turns.
 //
 // With --whole-decode it makes the same result from a source decoded at its
 // full size, with the same Lanczos filter and the same writer: the reference
@@ -65,18 +66,21 @@ bool PrintScaleCost(const char* source, int width)
     if (!image)
         return false;
     const int height = int(double(FreeImage_GetHeight(image.get())) / FreeImage_GetWidth(image.get()) * width);
-    std::vector<double> strips, oneCall;
+    std::vector<double> strips, oneCore, oneCall;
     for (int i = 0; i < 7; ++i)
     {
         strips.push_back(Milliseconds([&] {
             ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height);
+        }));
+        oneCore.push_back(Milliseconds([&] {
+            ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height, 1);
         }));
         oneCall.push_back(Milliseconds([&] {
             const FreeImageBitmap copy(FreeImage_Clone(image.get()));
             const FreeImageBitmap scaled(FreeImage_Rescale(copy.get(), width, height, FILTER_LANCZOS3));
         }));
     }
-    std::printf("%.1f %.1f\n", Median(strips), Median(oneCall));
+    std::printf("%.1f %.1f %.1f\n", Median(strips), Median(oneCore), Median(oneCall));
     return true;
 }
 } // namespace
