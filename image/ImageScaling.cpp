@@ -168,13 +168,13 @@ using SumPair = Sum __attribute__((vector_size(2 * sizeof(Sum))));
 // can run side by side.
 constexpr unsigned kRowsAtOnce = 4;
 
-// Output rows `rows[0..kRowsAtOnce)` of the pass across, from the source rows
-// `in` with `Channels` channels. The rows are first laid side by side, each
-// source pixel's channels of all the rows together, so that one tap of all
-// of them is one run of `Channels * kRowsAtOnce` multiply-adds in a row.
+// The output rows `out` of the pass across, from the source rows `in` of
+// `Channels` channels. The rows are first laid side by side, each source
+// pixel's channels of all the rows together, so that one tap of all of them
+// is one run of `Channels * kRowsAtOnce` multiply-adds.
 template <unsigned Channels>
-void FilterAcross(const BYTE* const (&in)[kRowsAtOnce], unsigned inWidth, const Taps& taps, std::vector<Sum>& sideBySide,
-                  BYTE* const (&out)[kRowsAtOnce])
+void FilterAcross(const BYTE* const (&in)[kRowsAtOnce], unsigned inWidth, const Taps& taps,
+                  std::vector<Sum>& sideBySide, BYTE* const (&out)[kRowsAtOnce])
 {
     constexpr unsigned kLanes = Channels * kRowsAtOnce;
     for (unsigned x = 0; x < inWidth; ++x)
@@ -293,8 +293,9 @@ FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, u
     const unsigned newWidth = static_cast<unsigned>(width);
     const unsigned newHeight = static_cast<unsigned>(height);
     // FreeImage goes across first unless the picture grows wider; the same
-    // order gives the same pixels, as each pass rounds to bytes. Each pass lets its source go, so the
-    // source, the intermediate and the result are never all held at once.
+    // order gives the same pixels, as each pass rounds to bytes. Each pass
+    // lets its source go, so the source, the intermediate and the result are
+    // never all held at once.
     const bool acrossFirst = turn == TurnAfter::Quarter ? newHeight > FreeImage_GetHeight(image.get())
                                                         : newWidth <= FreeImage_GetWidth(image.get());
     const Pass passes[] = {acrossFirst ? Pass::Across : Pass::Down, acrossFirst ? Pass::Down : Pass::Across};
