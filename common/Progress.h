@@ -34,11 +34,11 @@ inline void Report(const ProgressObserver& observer, Stage stage, Amount amount 
 }
 
 // A long copy reports every block it writes, thousands of times a second;
-// nobody watches that fast, and passing each report on to the program cost
-// more than the copy itself. This passes a stage's first report at once and
-// then at most one every `interval`, keeping back the latest of the others
-// until its turn comes, a new stage begins, or Flush() is called, so the
-// last amount heard is always the true one.
+// nobody watches that fast, and sending each report to the program made a
+// plain copy slower than other converters. This passes a stage's first
+// report at once and then at most one every kInterval, keeping back the
+// latest of the others until its turn comes, a new stage begins, or Flush()
+// is called, so the last amount heard is always the true one.
 class ProgressThrottle
 {
 public:
