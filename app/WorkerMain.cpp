@@ -13,6 +13,7 @@
 
 #include "audio/AudioConversion.h"
 #include "common/OutputPaths.h"
+#include "common/Progress.h"
 #include "common/WorkerProcess.h"
 #include "common/WorkerProtocol.h"
 #include "image/FreeImageInclude.h"
@@ -42,18 +43,17 @@ std::optional<Record> ReadRequest()
     }
 }
 
-void ReportStage(Stage stage, Amount amount)
-{
-    Send(StageRecord(stage, amount));
-}
-
 std::optional<Outcome> Convert(const Record& request)
 {
+    ProgressThrottle throttle([](Stage stage, Amount amount) { Send(StageRecord(stage, amount)); });
+    const ProgressObserver report = [&throttle](Stage stage, Amount amount) { throttle(stage, amount); };
+    std::optional<Outcome> outcome;
     if (const std::optional<ImageRequest> image = ImageRequestFromRecord(request))
-        return ConvertImage(*image, OutputFolder, ReportStage);
-    if (const std::optional<AudioRequest> audio = AudioRequestFromRecord(request))
-        return ConvertAudio(*audio, OutputFolder, ReportStage);
-    return std::nullopt;
+        outcome = ConvertImage(*image, OutputFolder, report);
+    else if (const std::optional<AudioRequest> audio = AudioRequestFromRecord(request))
+        outcome = ConvertAudio(*audio, OutputFolder, report);
+    throttle.Flush();
+    return outcome;
 }
 
 // The last record of a request's answer; none when there is none to give.

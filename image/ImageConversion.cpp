@@ -27,6 +27,7 @@
 #include "image/ImageSize.h"
 #include "image/PngProfile.h"
 #include "image/SourceStream.h"
+#include "image/WebpWriter.h"
 
 namespace
 {
@@ -462,6 +463,15 @@ long DLL_CALLCONV TellOutput(fi_handle handle)
     return static_cast<long>(static_cast<OutputFile*>(handle)->Tell());
 }
 
+// WebP goes through libwebp itself, at its default effort (see WebpWriter.h).
+bool WriteImage(FIBITMAP* image, const ImageFormat& format, OutputFile& output)
+{
+    if (format.format == FIF_WEBP)
+        return WriteWebp(image, format.saveFlags, output);
+    FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
+    return FreeImage_SaveToHandle(format.format, image, &io, &output, format.saveFlags);
+}
+
 bool SaveBytes(const std::vector<std::uint8_t>& bytes, const wxString& path)
 {
     OutputFile output(path);
@@ -473,8 +483,7 @@ bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path
     OutputFile output(path);
     if (!output.IsOpen())
         return false;
-    FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
-    return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Publish();
+    return WriteImage(image.get(), format, output) && output.Publish();
 }
 
 // The source's profile goes into formats that carry one; for the others the

@@ -7,6 +7,9 @@
 #   scripts/bench-audio.sh            # 5 timed runs per command
 #   RUNS=9 scripts/bench-audio.sh
 #
+# It also times the 60-minute source through the program's worker process, as
+# the program runs it (with its progress reports), to WAV, and its MP3 to WAV.
+#
 # Matched settings: libsndfile's default MP3 encoder is LAME VBR quality 4
 # (ffmpeg -q:a 4), its Vorbis encoder quality 0.4 (ffmpeg -q:a 4), and its
 # WAV target 16-bit PCM (pcm_s16le).
@@ -19,7 +22,7 @@ BUILD_DIR=${QUARBO_BUILD_DIR:-build/bench-audio}
 scripts/install-deps.sh sox ffmpeg hyperfine time jq bc
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
-cmake --build "$BUILD_DIR" --target bench_audio_convert -j2 >/dev/null
+cmake --build "$BUILD_DIR" --target bench_audio_convert convertitore-quarbo-worker -j2 >/dev/null
 driver=$(realpath "$BUILD_DIR/bench_audio_convert")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-audio.XXXXXX")
@@ -103,3 +106,26 @@ for row in "${conversions[@]}"; do
     long=$(peak_kib "$driver" "$work/${source/10/60}" "$label" "$work/out")
     printf '%-10s %12s %12s %12s\n' "$name" "$short" "$long" "$((long - short))"
 done
+
+echo
+echo "Making the 60-minute MP3..."
+ffmpeg -nostdin -v error -y -i "$work/music60.wav" -c:a libmp3lame -q:a 4 "$work/music60.mp3"
+
+echo
+echo "Timing through the worker, 60-minute source, $RUNS runs each (medians in seconds)"
+printf '%-10s %12s %12s %8s\n' conversion worker ffmpeg ratio
+for row in "WAV->WAV|music60.wav" "MP3->WAV|music60.mp3"; do
+    IFS='|' read -r name source <<<"$row"
+    json="$work/timing.json"
+    if ! hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$json" \
+        "$driver --worker $work/$source WAV" \
+        "ffmpeg -nostdin -v error -y -i $work/$source -c:a pcm_s16le $work/ffmpeg/out.wav" \
+        >/dev/null 2>"$work/hyperfine.log"; then
+        cat "$work/hyperfine.log" >&2
+        exit 1
+    fi
+    ours=$(median "$json" 0)
+    theirs=$(median "$json" 1)
+    printf '%-10s %12.3f %12.3f %8.2f\n' "$name" "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+done
+rm -rf "$(dirname "$driver")/Conversioni"

@@ -92,6 +92,8 @@ for kind in prog base; do
 done
 add_photo_job "mp4-jpg-640" "$MP4" jpg 640
 add_photo_job "mp4-png-1000" "$MP4" png 1000
+add_photo_job "prog-webp-2000" "$PROG" webp 2000
+add_photo_job "mp4-webp-2000" "$MP4" webp 2000
 # Stored on its side: the typed width is the upright width.
 add_photo_job "side-jpg-2000" "$SIDE" jpg 2000
 add_photo_job "side-png-2000" "$SIDE" png 2000
@@ -158,8 +160,15 @@ for job in "${JOBS[@]}"; do
     echo "$line"
 done >"$WORK/memory.txt"
 
-echo "Scaling the decoded base photo to 2000 wide (ms), in strips and in one call: $($DRIVER --scale-cost "$BASE" 2000)" |
+echo "Scaling the decoded base photo to 2000 wide (ms), on every core, on one core and in one FreeImage call: $($DRIVER --scale-cost "$BASE" 2000)" |
     tee "$WORK/scale.txt"
+
+echo "WebP sizes, as written and as FreeImage's own writer (method 6) writes the same pixels..."
+for kind in prog base mp4; do
+    $DRIVER "$WORK/$kind.jpg" PNG 2000 "$WHOLE"
+    echo "$kind $($DRIVER --webp-sizes "$WHOLE/$kind.png" "$WORK/$kind.webp")"
+done >"$WORK/webp.txt"
+cat "$WORK/webp.txt"
 
 echo "Quality against the float reference..."
 : >"$WORK/quality.txt"
@@ -212,6 +221,8 @@ for name, peaks in memory.items():
     if kind == "heic" and max(ratios[1], ratios[2]) > 1.0:
         missed.append(f"{name}: {ratios[1]:.2f} of heif-convert and ImageMagick's time, "
                       f"{ratios[2]:.2f} of vipsthumbnail's (target: at most 1.0 of both)")
+    if fmt == "webp" and ratios[1] > 0.8:
+        missed.append(f"{name}: {ratios[1]:.2f} of ImageMagick's time (target: at most 0.8)")
     if kind in ("prog", "base") and fmt == "png" and width == "2000" and ratios[2] > 1.0:
         missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 1.0)")
 
@@ -219,6 +230,9 @@ for fmt in ("jpg", "png"):
     side, upright = seconds("quarbo", f"side-{fmt}-2000"), seconds("quarbo", f"upright-{fmt}-2000")
     print(f"orientation 6 / upright, {fmt} 2000: {side / upright:.3f} ({side - upright:+.3f} s)")
 print(open(sys.argv[2].replace("memory.txt", "scale.txt")).read().strip())
+for line in open(sys.argv[2].replace("memory.txt", "webp.txt")):
+    kind, ours, freeimage = line.split()
+    print(f"WebP 2000 of {kind}: {int(ours)} bytes, {int(ours) / int(freeimage):.3f} of FreeImage's method 6 ({freeimage})")
 
 print()
 print("PSNR in dB against the float reference (PNG results).")

@@ -3,8 +3,13 @@
 // Prints nothing on success, the outcome's text otherwise.
 //
 // bench_image_convert --scale-cost <source> <width> prints the median times,
-// in milliseconds, that scaling the decoded source to that width takes in
-// strips on every core and in one FreeImage_Rescale call, in turns.
+// in milliseconds, that scaling the decoded source to that width takes with
+// the program's filter on every core, on one core, and in one
+// FreeImage_Rescale call, in turns.
+//
+// bench_image_convert --webp-sizes <picture> <file> writes the picture as
+// WebP to <file> as the program does and prints that file's size and the
+// size FreeImage's own WebP writer (method 6) gives the same pixels, in bytes.
 //
 // With --whole-decode it makes the same result from a source decoded at its
 // full size, with the same Lanczos filter and the same writer: the reference
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,11 +29,13 @@
 #include <wx/init.h>
 
 #include "common/NativePath.h"
+#include "common/OutputFile.h"
 #include "common/OutputPaths.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageConversion.h"
 #include "image/ImageFormats.h"
 #include "image/ImageScaling.h"
+#include "image/WebpWriter.h"
 
 namespace
 {
@@ -65,24 +73,49 @@ bool PrintScaleCost(const char* source, int width)
     if (!image)
         return false;
     const int height = int(double(FreeImage_GetHeight(image.get())) / FreeImage_GetWidth(image.get()) * width);
-    std::vector<double> strips, oneCall;
+    std::vector<double> strips, oneCore, oneCall;
     for (int i = 0; i < 7; ++i)
     {
         strips.push_back(Milliseconds([&] {
             ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height);
+        }));
+        oneCore.push_back(Milliseconds([&] {
+            ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height, 1);
         }));
         oneCall.push_back(Milliseconds([&] {
             const FreeImageBitmap copy(FreeImage_Clone(image.get()));
             const FreeImageBitmap scaled(FreeImage_Rescale(copy.get(), width, height, FILTER_LANCZOS3));
         }));
     }
-    std::printf("%.1f %.1f\n", Median(strips), Median(oneCall));
+    std::printf("%.1f %.1f %.1f\n", Median(strips), Median(oneCore), Median(oneCall));
     return true;
+}
+bool PrintWebpSizes(const char* picture, const char* file)
+{
+    const FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(picture), picture, 0));
+    if (!image)
+        return false;
+    OutputFile output(wxString::FromUTF8(file));
+    if (!WriteWebp(image.get(), 0, output) || !output.Publish())
+        return false;
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    const bool saved = FreeImage_SaveToMemory(FIF_WEBP, image.get(), memory, 0);
+    const long freeImageSize = saved ? FreeImage_TellMemory(memory) : 0;
+    FreeImage_CloseMemory(memory);
+    std::printf("%llu %ld\n", static_cast<unsigned long long>(std::filesystem::file_size(file)), freeImageSize);
+    return saved;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--webp-sizes") == 0)
+    {
+        FreeImage_Initialise(FALSE);
+        const bool measured = PrintWebpSizes(argv[2], argv[3]);
+        FreeImage_DeInitialise();
+        return measured ? 0 : 1;
+    }
     if (argc == 4 && std::strcmp(argv[1], "--scale-cost") == 0)
     {
         FreeImage_Initialise(FALSE);

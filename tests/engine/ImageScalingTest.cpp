@@ -66,10 +66,11 @@ FreeImageBitmap NoiseOfType(FREE_IMAGE_TYPE type, unsigned channels, Sample full
 }
 } // namespace
 
-// Scaling runs FreeImage's two passes over strips of rows and of columns on
-// several threads; whatever the shape and however many cores, the result
+// 24- and 32-bit pictures go through the program's own Lanczos filter, on
+// strips of rows over several threads; whatever the shape, growing or
+// shrinking, to a single pixel or row, and however many cores, the result
 // must be the one of a single FreeImage_Rescale call.
-TEST(ImageScaling, StripsGiveExactlyOneRescaleCall)
+TEST(ImageScaling, StandardBitmapsGiveExactlyOneRescaleCall)
 {
     struct Case
     {
@@ -87,6 +88,8 @@ TEST(ImageScaling, StripsGiveExactlyOneRescaleCall)
         {397, 1, 100, 1},     // a single row
         {1, 263, 1, 90},      // a single column
         {397, 263, 1, 1},
+        {1, 1, 5, 3},          // one pixel grown
+        {1201, 801, 427, 284}, // a photo's share of shrinking, at odd sizes
     };
     for (const unsigned bpp : {24u, 32u})
         for (const Case& c : cases)
@@ -115,8 +118,8 @@ TEST(ImageScaling, StripsGiveExactlyOneRescaleCall)
         }
 }
 
-// Other pixel types are not cut into strips, but still take their two passes
-// in the order that gives the pixels of one call.
+// Other pixel types go through FreeImage's own filter, pass by pass, in the
+// order that gives the pixels of one call.
 TEST(ImageScaling, OtherPixelTypesGiveExactlyOneRescaleCall)
 {
     const FreeImageBitmap sources[] = {

@@ -91,6 +91,7 @@ protected:
 const Job kJobs[] = {
     {"Immagini", "rumore.png", "PNG", "1500"}, {"Immagini", "rumore.png", "TIF", "1500"},
     {"Immagini", "rumore.png", "BMP", "1500"}, {"Immagini", "rumore.png", "JPG", "1500"},
+    {"Immagini", "rumore.png", "WEBP", "1500"},
     {"Audio", "brano.wav", "WAV", nullptr},     {"Audio", "brano.wav", "OGG", nullptr},
     {"Audio", "brano.wav", "MP3", nullptr},
 };
@@ -286,7 +287,8 @@ TEST_F(OutputSafety, DeepGreyKeepsEachPixelsValue)
 // The program's own handle on the output changes nothing in what the
 // libraries write: each format's bytes are those of FreeImage saving the
 // same picture to a file itself, with the format's own flags. (Icons, which
-// hold several sizes, are put together by the program itself.)
+// hold several sizes, are put together by the program itself, and WebP is
+// written through libwebp itself: see WebpWriterTest.cpp.)
 TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
 {
     const FreeImageBitmap picture = Noise(32, 32, 24);
@@ -295,7 +297,7 @@ TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
     {
         const char* label;
         FREE_IMAGE_FORMAT format;
-    } cases[] = {{"PNG", FIF_PNG}, {"JPG", FIF_JPEG},  {"WEBP", FIF_WEBP}, {"BMP", FIF_BMP},
+    } cases[] = {{"PNG", FIF_PNG}, {"JPG", FIF_JPEG}, {"BMP", FIF_BMP},
                  {"XPM", FIF_XPM}, {"TIF", FIF_TIFF}, {"TGA", FIF_TARGA}};
     for (const auto& c : cases)
     {

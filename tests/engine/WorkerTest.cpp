@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <wx/filename.h>
 
@@ -341,23 +345,49 @@ TEST(Worker, RunThatKeepsReportingIsNeverEnded)
     EXPECT_EQ(RunWorker(ImageRequestRecord(kSomeImage), options).end, WorkerEnd::Reported);
 }
 
-// A long copy reports every block it writes, so it is never silent for long.
-TEST(Worker, LongCopyReportsEveryBlock)
+// A long copy reports as it goes, so it is never silent for long, but at most
+// about twenty times a second however many blocks it writes (a minute of sound
+// is some 2600 blocks), and the last amount it reports is the whole sound.
+// The worker is driven by hand here to see every record it sends.
+TEST(Worker, LongCopyReportsAtMostTwentyTimesASecondAndEndsOnTheWholeAmount)
 {
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "lungo.wav";
-    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
-    WorkerOptions options = Quick();
-    int writing = 0;
-    options.onNews = [&](const WorkerRun& run) { writing += run.stage == Stage::Writing; };
-    const AudioRequest request{song, "OGG"};
-    const WorkerRun run = RunWorker(AudioRequestRecord(request), options);
-    EXPECT_EQ(SuperviseConversion(run, AudioFailureAt), kAudioDone);
-    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
-    // News arrives in batches when the program polls slower than the blocks
-    // come; even so, 30 s of sound is many batches.
-    EXPECT_GT(writing, 5);
+    constexpr std::int64_t kFrames = 44100 * 60;
+    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, kFrames}));
+
+    const auto began = std::chrono::steady_clock::now();
+    std::unique_ptr<WorkerProcess> worker = WorkerProcess::Start(FileSystemPath(WorkerExecutable()));
+    ASSERT_TRUE(worker);
+    ASSERT_TRUE(worker->Send(EncodeRecord(AudioRequestRecord({song, "WAV"}))));
+    RecordReader reader;
+    std::vector<Record> records;
+    for (ChannelRead read = ChannelRead::Data; read != ChannelRead::Closed;)
+    {
+        ASSERT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
+        std::string bytes;
+        read = worker->Receive(bytes, std::chrono::milliseconds(100));
+        ASSERT_NE(read, ChannelRead::Failed);
+        reader.Feed(bytes);
+        while (std::optional<Record> record = reader.Next())
+            records.push_back(*record);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    ASSERT_GE(records.size(), 4u); // hello, stages, outcome
+    EXPECT_EQ(OutcomeFromRecord(records.back()), kAudioDone);
+    std::vector<Record> stages;
+    for (const Record& record : records)
+        if (StageFromRecord(record))
+            stages.push_back(record);
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(StageFromRecord(stages.back()), Stage::Writing);
+    EXPECT_EQ(AmountFromRecord(stages.back()).done, kFrames);
+    EXPECT_EQ(AmountFromRecord(stages.back()).total, kFrames);
+    // Opening, the first of writing, one every twentieth of a second and the
+    // last one kept back.
+    EXPECT_LE(static_cast<double>(stages.size()), 3 + 20 * seconds) << "in " << seconds << " s";
 }
 
 TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
