@@ -28,7 +28,8 @@ fi
 
 # Source packages, fetched from the Debian archive this machine already uses.
 packages=(zlib libpng1.6 libjpeg-turbo libwebp tiff imath freeimage
-          libogg libvorbis flac opus mpg123 lame libsndfile wxwidgets3.2)
+          libogg libvorbis flac opus mpg123 lame libsndfile wxwidgets3.2
+          libde265 dav1d libheif lcms2 libsamplerate ffmpeg)
 
 log() { echo "== $*" >&2; }
 
@@ -231,6 +232,85 @@ build_sndfile() {
         -DINSTALL_PKGCONFIG_MODULE=ON -DCMAKE_C_FLAGS="-I$prefix/include -DFLAC__NO_DLL"
 }
 
+build_lcms2() {
+    local dir; dir=$(unpack lcms2)
+    run_configure "$dir" --without-jpeg --without-tiff
+    # The library, its headers and lcms2.pc; not the command-line utilities.
+    run_make "$dir/src" install
+    run_make "$dir/include" install
+    run_make "$dir" install-pkgconfigDATA
+}
+
+build_samplerate() {
+    local dir; dir=$(unpack libsamplerate)
+    cmake_build "$dir" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
+}
+
+# The headers of libde265 and libheif mark their functions as imported from a
+# DLL unless told the library is static: every consumer is told through Cflags.
+static_cflags() {
+    sed -i "s/^Cflags: .*/& -D$2/" "$prefix/lib/pkgconfig/$1.pc"
+}
+
+build_libde265() {
+    local dir; dir=$(unpack libde265)
+    cmake_build "$dir" -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
+    static_cflags libde265 LIBDE265_STATIC_BUILD
+    # Its CMake build leaves the version out of libde265.pc.
+    local version
+    version=$(sed -n 's/^#define LIBDE265_VERSION "\(.*\)"/\1/p' "$prefix/include/libde265/de265-version.h")
+    sed -i "s/^Version: *$/Version: $version/" "$prefix/lib/pkgconfig/libde265.pc"
+}
+
+build_dav1d() {
+    local dir; dir=$(unpack dav1d)
+    local build=$work/build/dav1d
+    mkdir -p "$build"
+    printf '%s\n' "[binaries]" "c = ['ccache', '$host-gcc-posix']" "ar = '$host-ar'" \
+        "strip = '$host-strip'" "windres = '$host-windres'" "pkgconfig = 'pkg-config'" \
+        "[host_machine]" "system = 'windows'" "cpu_family = 'x86_64'" "cpu = 'x86_64'" \
+        "endian = 'little'" > "$build/cross.ini"
+    meson setup "$build" "$dir" --cross-file "$build/cross.ini" --prefix="$prefix" --libdir=lib \
+        --buildtype=release --default-library=static -Denable_tools=false \
+        -Denable_tests=false -Denable_examples=false -Dxxhash_muxer=disabled \
+        >"$build/configure.log" 2>&1 || { tail -n 40 "$build/configure.log" >&2; exit 1; }
+    ninja -C "$build" -j"$jobs" install >"$build/make.log" 2>&1 \
+        || { tail -n 40 "$build/make.log" >&2; exit 1; }
+}
+
+# Only the decoders, built in: HEIC through libde265, AVIF through dav1d.
+build_libheif() {
+    local dir; dir=$(unpack libheif)
+    cmake_build "$dir" -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF \
+        -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF -DWITH_DAV1D=ON -DWITH_DAV1D_PLUGIN=OFF \
+        -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF -DWITH_SvtEnc=OFF \
+        -DWITH_RAV1E=OFF
+    grep -q '^Requires.private: libde265 dav1d$' "$prefix/lib/pkgconfig/libheif.pc" \
+        || { echo "libheif was built without its decoders" >&2; exit 1; }
+    static_cflags libheif LIBHEIF_STATIC_BUILD
+}
+
+# The audio files libsndfile does not read: AAC and ALAC in MP4/M4A, WMA in
+# ASF, AAC in ADTS, Opus in MP4 or WebM/Matroska. Nothing else: no programs,
+# devices, filters, network or external libraries beyond zlib (compressed
+# headers in MP4 and Matroska). The Opus decoder needs libswresample.
+build_ffmpeg() {
+    local dir; dir=$(unpack ffmpeg)
+    (cd "$dir" && ./configure --prefix="$prefix" --enable-cross-compile --target-os=mingw32 \
+        --arch=x86_64 --cross-prefix=$host- --cc="$cc" --cxx="$cxx" \
+        --pkg-config=pkg-config --pkg-config-flags=--static \
+        --extra-cflags="-I$prefix/include" --extra-ldflags="-L$prefix/lib" \
+        --enable-static --disable-shared --disable-autodetect --disable-everything \
+        --disable-programs --disable-doc --disable-debug --disable-network \
+        --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc \
+        --enable-zlib --enable-w32threads \
+        --enable-demuxer=mov,asf,aac,matroska --enable-parser=aac,opus \
+        --enable-decoder=aac,alac,wmav1,wmav2,wmapro,opus >configure.log 2>&1) \
+        || { tail -n 40 "$dir/configure.log" "$dir/ffbuild/config.log" >&2; exit 1; }
+    run_make "$dir"
+    run_make "$dir" install
+}
+
 build_googletest() {
     mkdir -p "$work/src" && rm -rf "$work/src/googletest" && cp -r /usr/src/googletest "$work/src/"
     cmake_build "$work/src/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
@@ -275,15 +355,22 @@ if [ $# -gt 0 ]; then
     build_steps "$@"
     exit 0
 fi
-# wxWidgets, the longest, builds beside the others; both need zlib and libpng.
+# Three lines of steps side by side keep both cores busy through each one's
+# configure stage: wxWidgets, the longest; FreeImage, libsndfile and their
+# codecs; the worker's other decoders, FFmpeg the largest of them. zlib and
+# libpng come first: wxWidgets and FreeImage need both, FFmpeg zlib.
 build_steps zlib libpng
+pids=()
 build_steps wxwidgets &
-wx=$!
+pids+=($!)
 build_steps libjpeg libwebp tiff imath freeimage ogg vorbis flac opus mpg123 lame sndfile googletest &
-others=$!
+pids+=($!)
+build_steps ffmpeg libde265 dav1d libheif lcms2 samplerate &
+pids+=($!)
 status=0
-wait $others || status=$?
-wait $wx || status=$?
+for pid in "${pids[@]}"; do
+    wait "$pid" || status=$?
+done
 [ $status -eq 0 ] || exit $status
 touch "$prefix/.complete"
 rm -rf "$work"
