@@ -3,8 +3,8 @@
 // a hostile file cannot take the program's window with it.
 //
 // It says which protocol it speaks as soon as it is ready, reads one request
-// record on its standard input and writes, as it goes, the output folder,
-// each stage it enters and finally the outcome on its standard output. It
+// record on its standard input and writes, as it goes, each stage it enters
+// and finally the ending of its procedure's table on its standard output. It
 // reads no command line.
 
 #include <cstdlib>
@@ -29,7 +29,7 @@ void Send(const Record& record)
 
 std::optional<Record> ReadRequest()
 {
-    RecordReader reader;
+    RecordReader reader(kRequestLimit);
     for (;;)
     {
         std::string bytes;

@@ -6,6 +6,7 @@
 #include <wx/defs.h>
 
 #include "audio/AudioFormats.h"
+#include "audio/AudioOutcomes.h"
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
 #include "common/WorkerClient.h"
@@ -14,48 +15,11 @@ namespace
 {
 constexpr sf_count_t kBlockFrames = 1024;
 
-// How a conversion ends, in the order the procedure can reach each ending.
-enum class Ending
-{
-    NoFile,
-    NoFormat,
-    SourceIsTarget,
-    SourceDoesNotOpen,
-    TooManyChannels,
-    UnsupportedFormat,
-    CodecRefuses,
-    DestinationDoesNotOpen,
-    ReadFailed,
-    WriteFailed,
-    Converted,
-};
+using Ending = AudioEnding;
 
-constexpr OutcomeRow<Ending> kOutcomes[] = {
-    {Ending::NoFile, "Errore", "Seleziona prima un file audio da convertire.", wxICON_ERROR},
-    {Ending::NoFormat, "Errore", "Seleziona un formato di destinazione.", wxICON_ERROR},
-    {Ending::SourceIsTarget, "Errore",
-     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
-    {Ending::SourceDoesNotOpen, "Errore", "Impossibile aprire il file di origine.", wxICON_ERROR},
-    // Takes the source's channel count.
-    {Ending::TooManyChannels, "Errore Canali",
-     "Il formato MP3 supporta al massimo 2 canali (mono o stereo). Il file sorgente ne ha %d.", wxICON_ERROR},
-    {Ending::UnsupportedFormat, "Errore", "Formato di output non supportato.", wxICON_ERROR},
-    {Ending::CodecRefuses, "Errore Codec",
-     "La combinazione di parametri audio non è supportata dal codec selezionato.", wxICON_ERROR},
-    // Takes libsndfile's own text and the output path.
-    {Ending::DestinationDoesNotOpen, "Errore",
-     "Impossibile creare il file di output.\nDettaglio errore: %s\nPercorso: %s", wxICON_ERROR},
-    {Ending::ReadFailed, "Errore", "Errore durante la lettura del file di origine.", wxICON_ERROR},
-    {Ending::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
-    {Ending::Converted, "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.",
-     wxICON_INFORMATION},
-};
-static_assert(ListsEveryEndingInOrder(kOutcomes, Ending::Converted));
-
-template <typename... Args>
-Outcome Message(Ending ending, const Args&... args)
+Outcome Message(Ending ending)
 {
-    return OutcomeOf(kOutcomes, ending, args...);
+    return AudioOutcome(ending);
 }
 
 SF_INFO DestinationDescription(const SF_INFO& source, int format)
@@ -135,7 +99,7 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
         return Message(Ending::SourceDoesNotOpen);
     const AudioFormat* target = FindAudioFormat(request.label);
     if (target && ExceedsChannelLimit(*target, sourceInfo.channels))
-        return Message(Ending::TooManyChannels, sourceInfo.channels);
+        return AudioChannelsOutcome(sourceInfo.channels);
     if (!target)
         return Message(Ending::UnsupportedFormat);
     SF_INFO destinationInfo = DestinationDescription(sourceInfo, target->sndfileFormat);
@@ -145,12 +109,12 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     Report(progress, Stage::Writing);
     OutputFile output(outputPath);
     if (!output.IsOpen())
-        return Message(Ending::DestinationDoesNotOpen, "System error : " + output.Error() + ".", outputPath);
+        return AudioDestinationOutcome("System error : " + output.Error() + ".", outputPath);
     SndFile destination = OpenSndFileOutput(output, destinationInfo);
     if (!destination)
     {
         source.reset();
-        return Message(Ending::DestinationDoesNotOpen, wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
+        return AudioDestinationOutcome(wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
     }
     return Transfer(std::move(source), std::move(destination), sourceInfo, output, progress);
 }
@@ -176,5 +140,13 @@ std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
 
 Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
 {
-    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), AudioFailureAt);
+    const auto fromReport = [&request](const EndingReport& report) {
+        // Only a box that names the output needs its path.
+        const wxString outputPath =
+            report.ending == static_cast<std::size_t>(AudioEnding::DestinationDoesNotOpen)
+                ? OutputFilePath(OutputFolder("Audio"), request.sourcePath, request.label)
+                : wxString();
+        return AudioOutcomeFromReport(report.ending, report.detail, outputPath);
+    };
+    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), fromReport, AudioFailureAt);
 }

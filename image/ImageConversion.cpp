@@ -19,6 +19,7 @@
 #include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
+#include "image/ImageOutcomes.h"
 #include "image/ImageScaling.h"
 #include "image/ImageSize.h"
 
@@ -31,40 +32,11 @@ namespace
 // typed width of 70000 makes FreeImage allocate 12 GB and run for minutes.
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
 
-// How a conversion ends, in the order the procedure can reach each ending.
-enum class Ending
-{
-    NoFile,
-    SizeBelowOne,
-    IconTooLarge,
-    UnsupportedTarget,
-    SourceIsTarget,
-    UnreadableSource,
-    CannotResize,
-    WriteFailed,
-    Converted,
-};
-
-constexpr OutcomeRow<Ending> kOutcomes[] = {
-    {Ending::NoFile, "Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING},
-    {Ending::SizeBelowOne, "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
-    {Ending::IconTooLarge, "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
-     wxICON_ERROR},
-    {Ending::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR},
-    {Ending::SourceIsTarget, "Errore",
-     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
-    {Ending::UnreadableSource, "Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
-     wxICON_ERROR},
-    {Ending::CannotResize, "Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR},
-    {Ending::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
-    {Ending::Converted, "Completato",
-     "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.", wxICON_INFORMATION},
-};
-static_assert(ListsEveryEndingInOrder(kOutcomes, Ending::Converted));
+using Ending = ImageEnding;
 
 Outcome Message(Ending ending)
 {
-    return OutcomeOf(kOutcomes, ending);
+    return ImageOutcome(ending);
 }
 
 // The fields are read as atoi reads them where int and long have the same
@@ -510,7 +482,10 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
 {
     request.cores = options.cores;
-    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), ImageFailureAt);
+    const auto fromReport = [](const EndingReport& report) {
+        return ImageOutcomeFromReport(report.ending, report.detail);
+    };
+    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), fromReport, ImageFailureAt);
 }
 
 Record ImageSizeRequestRecord(const wxString& path)
@@ -534,9 +509,9 @@ std::optional<PixelSize> ImageSizeForFields(const wxString& path)
 
 std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)
 {
-    // The worker says nothing between the request and its answer, so its
-    // silence limit bounds the whole read.
+    // However the worker behaves, the dialog waits no longer than this.
     options.inactivityLimit = kSizeReadLimit;
+    options.deadline = kSizeReadLimit;
     const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options).size;
     if (!size)
         return std::nullopt;
