@@ -17,6 +17,10 @@
 // hundreds of GiB that corrupt headers ask for, before they exhaust the machine.
 constexpr std::uint64_t kWorkerMemoryLimit = std::uint64_t(8) << 30;
 
+// The trace mask under which the program logs how each worker ended and why
+// one could not start; shown when WXTRACE names it.
+constexpr char kWorkerTrace[] = "quarbo.worker";
+
 // What one wait for bytes from the other side brought.
 enum class ChannelRead
 {
@@ -51,6 +55,9 @@ public:
     // Whether the worker has exited, without waiting: empty while it runs,
     // otherwise true for a clean exit (status 0) and false for anything else.
     std::optional<bool> Exited();
+    // How it exited (its status or the signal that ended it), once Exited()
+    // has said it did; empty before.
+    const std::string& ExitText() const { return m_exitText; }
     // The operating system's id of the process, to tell it apart in logs and
     // tests.
     long Id() const;
@@ -62,6 +69,7 @@ private:
 
     std::unique_ptr<Handles> m_handles;
     std::optional<bool> m_exit;
+    std::string m_exitText;
 };
 
 // The worker's own side of the same channel.
@@ -69,7 +77,8 @@ namespace WorkerSide
 {
 // Makes this process a worker: it stays within kWorkerMemoryLimit (where
 // the platform lets a process limit itself; elsewhere the program set the
-// limit as it started it), and a crash ends it at once, without a dialog.
+// limit as it started it), a crash ends it at once, without a dialog, and
+// it dies with the program.
 void SetUp();
 // Writes all of the bytes to the program.
 bool Send(const std::string& bytes);

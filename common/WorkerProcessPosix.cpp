@@ -3,14 +3,24 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <wx/log.h>
 
 extern char** environ;
 
@@ -103,7 +113,7 @@ std::vector<std::string> WorkerEnvironment()
 }
 
 // Starts the executable with `channel` as its standard input and output.
-pid_t Spawn(const std::filesystem::path& executable, int channel)
+pid_t SpawnHere(const std::filesystem::path& executable, int channel)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -119,7 +129,77 @@ pid_t Spawn(const std::filesystem::path& executable, int channel)
     pid_t pid = -1;
     const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        wxLogTrace(kWorkerTrace, "cannot start %s: %s", path, strerror(error));
     return error == 0 ? pid : -1;
+}
+
+// A worker dies when its parent does (PR_SET_PDEATHSIG), and to the kernel
+// its parent is the thread that started it, not the program: a worker
+// started by a conversion's thread would die when that thread ends, a spare
+// worker among them. So every worker is started by this one thread, which
+// lasts as long as the program.
+class Spawner
+{
+public:
+    static Spawner& Lasting()
+    {
+        static Spawner spawner;
+        return spawner;
+    }
+
+    pid_t Spawn(const std::filesystem::path& executable, int channel)
+    {
+        std::packaged_task<pid_t()> task([&] { return SpawnHere(executable, channel); });
+        std::future<pid_t> pid = task.get_future();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return pid.get();
+    }
+
+private:
+    Spawner() : m_thread([this] { Serve(); }) {}
+    ~Spawner()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            std::packaged_task<pid_t()> task = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<pid_t()>> m_queue;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
+std::string ExitDescription(int status)
+{
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 bool CleanExit(int status)
@@ -144,7 +224,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path&
         return nullptr;
     auto handles = std::unique_ptr<Handles>(new Handles{-1, Descriptor(ends[0])});
     const Descriptor theirs(ends[1]);
-    handles->pid = Spawn(executable, theirs.Get());
+    handles->pid = Spawner::Lasting().Spawn(executable, theirs.Get());
     if (handles->pid < 0)
         return nullptr;
     return std::unique_ptr<WorkerProcess>(new WorkerProcess(std::move(handles)));
@@ -185,7 +265,10 @@ std::optional<bool> WorkerProcess::Exited()
     while (!m_exit && (reaped = waitpid(m_handles->pid, &status, WNOHANG)) != 0)
     {
         if (reaped == m_handles->pid)
+        {
             m_exit = CleanExit(status);
+            m_exitText = ExitDescription(status);
+        }
         else if (errno != EINTR)
             m_exit = false; // not ours to wait for any more: it cannot have finished well
     }
@@ -201,6 +284,14 @@ namespace WorkerSide
 {
 void SetUp()
 {
+    // SIGKILL when the program ends, however it ends. Had it ended before
+    // this call, there would be no signal: but its end of the channel is
+    // then already closed, since a process closes its files before its
+    // children are told of its death.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd channel{STDIN_FILENO, POLLRDHUP, 0};
+    if (poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLRDHUP)))
+        std::_Exit(1);
 #ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves terabytes of shadow memory up front
     const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
     setrlimit(RLIMIT_AS, &limit);

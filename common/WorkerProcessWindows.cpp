@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <wx/log.h>
+
 const char kExecutableSuffix[] = ".exe";
 
 namespace
@@ -204,7 +206,10 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path&
     if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                         CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                         &startup.StartupInfo, &started))
+    {
+        wxLogTrace(kWorkerTrace, "cannot start %s: %s", executable.native(), wxSysErrorMsgStr());
         return nullptr;
+    }
     Handle process(started.hProcess);
     const Handle thread(started.hThread);
     if (!AssignProcessToJobObject(job.Get(), process.Get()))
@@ -249,6 +254,7 @@ std::optional<bool> WorkerProcess::Exited()
     {
         DWORD code = 1;
         m_exit = GetExitCodeProcess(m_handles->process.Get(), &code) && code == 0;
+        m_exitText = wxString::Format("exit code 0x%lx", static_cast<unsigned long>(code)).ToStdString();
     }
     return m_exit;
 }
