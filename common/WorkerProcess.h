@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,6 +31,11 @@ enum class ChannelRead
     Failed, // the channel broke
 };
 
+// An open file of one process, as the system knows it: a descriptor on
+// POSIX systems, a HANDLE on Windows.
+using NativeFile = std::intptr_t;
+constexpr NativeFile kNoNativeFile = -1;
+
 // How the platform's executables end: empty or ".exe".
 extern const char kExecutableSuffix[];
 
@@ -47,6 +53,10 @@ public:
 
     // Writes all of the bytes to the worker's standard input.
     bool Send(const std::string& bytes);
+    // Hands the worker its own copies of the program's open files (each may
+    // be kNoNativeFile) and writes the record that names them: the worker
+    // uses only what it is handed, and opens nothing itself.
+    bool SendFiles(NativeFile source, NativeFile output);
     // Appends to `into` what the worker has written, waiting at most `wait`
     // for the first byte.
     ChannelRead Receive(std::string& into, std::chrono::milliseconds wait);
@@ -82,6 +92,10 @@ namespace WorkerSide
 void SetUp();
 // Writes all of the bytes to the program.
 bool Send(const std::string& bytes);
-// Appends to `into` what the program has written, waiting as long as it takes.
+// Appends to `into` what the program has written, waiting as long as it
+// takes; files handed along are kept for HandedFile.
 ChannelRead Receive(std::string& into);
+// The file the program handed over under a name of the files record; the
+// caller owns it. kNoNativeFile for an empty or unknown name.
+NativeFile HandedFile(const std::string& name);
 } // namespace WorkerSide

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include <wx/log.h>
+
+#include "common/WorkerProtocol.h"
 
 extern char** environ;
 
@@ -65,6 +68,66 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
+// The most descriptors one message may carry: a source and an output.
+constexpr size_t kMostHanded = 2;
+
+// Descriptors the program handed the worker, in the order they came, until
+// the worker takes them.
+std::vector<int> handedFiles;
+
+// Reads what is there, and keeps any descriptors that came with it. A
+// worker run by hand may read a plain file or a pipe instead of a socket.
+ssize_t ReadMessage(int fd, char* buffer, size_t size)
+{
+    iovec bytes{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(kMostHanded * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+    if (n < 0 && errno == ENOTSOCK)
+        return read(fd, buffer, size);
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); n >= 0 && part; part = CMSG_NXTHDR(&message, part))
+        if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS)
+        {
+            const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i)
+            {
+                int handed;
+                std::memcpy(&handed, CMSG_DATA(part) + i * sizeof(int), sizeof handed);
+                handedFiles.push_back(handed);
+            }
+        }
+    return n;
+}
+
+// Sends the bytes with copies of the descriptors attached to the first of them.
+bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& descriptors)
+{
+    if (descriptors.empty())
+        return WriteAll(fd, bytes);
+    iovec first{const_cast<char*>(bytes.data()), bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(kMostHanded * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &first;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(descriptors.size() * sizeof(int));
+    cmsghdr* part = CMSG_FIRSTHDR(&message);
+    part->cmsg_level = SOL_SOCKET;
+    part->cmsg_type = SCM_RIGHTS;
+    part->cmsg_len = CMSG_LEN(descriptors.size() * sizeof(int));
+    std::memcpy(CMSG_DATA(part), descriptors.data(), descriptors.size() * sizeof(int));
+    ssize_t n;
+    while ((n = sendmsg(fd, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR)
+        continue;
+    if (n <= 0)
+        return false;
+    return WriteAll(fd, bytes.substr(static_cast<size_t>(n)));
+}
+
 // Both sides read through here; a negative wait waits as long as it takes.
 ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds)
 {
@@ -78,7 +141,7 @@ ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds)
         return ChannelRead::Quiet;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR)
+    while ((n = ReadMessage(fd, buffer, sizeof buffer)) < 0 && errno == EINTR)
         continue;
     if (n < 0)
         return ChannelRead::Failed;
@@ -247,6 +310,21 @@ bool WorkerProcess::Send(const std::string& bytes)
     return WriteAll(m_handles->socket.Get(), bytes);
 }
 
+bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
+{
+    std::vector<int> descriptors;
+    std::string names[2];
+    const NativeFile files[2] = {source, output};
+    for (size_t i = 0; i < 2; ++i)
+        if (files[i] != kNoNativeFile)
+        {
+            names[i] = std::to_string(descriptors.size());
+            descriptors.push_back(static_cast<int>(files[i]));
+        }
+    return SendWithDescriptors(m_handles->socket.Get(), EncodeRecord(FilesRecord(names[0], names[1])),
+                               descriptors);
+}
+
 ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)
 {
     return ReadAvailable(m_handles->socket.Get(), into, static_cast<int>(wait.count()));
@@ -306,5 +384,13 @@ bool Send(const std::string& bytes)
 ChannelRead Receive(std::string& into)
 {
     return ReadAvailable(STDIN_FILENO, into, -1);
+}
+
+NativeFile HandedFile(const std::string& name)
+{
+    const std::optional<unsigned> index = FieldNumber(name);
+    if (!index || *index >= handedFiles.size())
+        return kNoNativeFile;
+    return std::exchange(handedFiles[*index], -1);
 }
 } // namespace WorkerSide

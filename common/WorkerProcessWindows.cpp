@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <wx/log.h>
+
+#include "common/WorkerProtocol.h"
 
 const char kExecutableSuffix[] = ".exe";
 
@@ -237,6 +241,23 @@ bool WorkerProcess::Send(const std::string& bytes)
     return WriteAll(m_handles->toWorker.Get(), bytes);
 }
 
+bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
+{
+    std::string names[2];
+    const NativeFile files[2] = {source, output};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        HANDLE theirs = nullptr;
+        if (files[i] == kNoNativeFile)
+            continue;
+        if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(files[i]), m_handles->process.Get(),
+                             &theirs, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            return false;
+        names[i] = std::to_string(reinterpret_cast<std::uintptr_t>(theirs));
+    }
+    return WriteAll(m_handles->toWorker.Get(), EncodeRecord(FilesRecord(names[0], names[1])));
+}
+
 ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)
 {
     return ReadAvailable(m_handles->fromWorker.Get(), into, static_cast<DWORD>(std::max<long long>(wait.count(), 0)));
@@ -292,5 +313,13 @@ bool Send(const std::string& bytes)
 ChannelRead Receive(std::string& into)
 {
     return ReadAvailable(GetStdHandle(STD_INPUT_HANDLE), into, INFINITE);
+}
+
+// The program duplicated its handles into this process and wrote their values.
+NativeFile HandedFile(const std::string& name)
+{
+    if (name.empty() || name.size() > 20 || name.find_first_not_of("0123456789") != std::string::npos)
+        return kNoNativeFile;
+    return static_cast<NativeFile>(std::stoull(name));
 }
 } // namespace WorkerSide

@@ -16,6 +16,7 @@ struct KindInfo
 
 const KindInfo kKinds[] = {
     {RecordKind::Hello, "hello", 1},
+    {RecordKind::Files, "files", 2},
     {RecordKind::ImageRequest, "image", 5},
     {RecordKind::AudioRequest, "audio", 2},
     {RecordKind::Stage, "stage", 3},
@@ -169,6 +170,11 @@ Record StageRecord(Stage stage, Amount amount)
 Record OutcomeRecord(const Outcome& outcome)
 {
     return MakeRecord(RecordKind::Outcome, {std::to_string(outcome.ending), outcome.detail});
+}
+
+Record FilesRecord(const std::string& source, const std::string& output)
+{
+    return MakeRecord(RecordKind::Files, {source, output});
 }
 
 Record SizeRecord(unsigned width, unsigned height)

@@ -50,6 +50,8 @@ constexpr int kProtocolVersion = 6;
 enum class RecordKind
 {
     Hello,        // worker, at once on starting: the protocol version it speaks
+    Files,        // program, before a request: the names of the source and the
+                  // output it hands over (empty for none)
     ImageRequest, // program: source path, format label, width and height as typed,
                   // cores it may keep busy (0: all of them)
     AudioRequest, // program: source path, format label
@@ -108,6 +110,7 @@ Record HelloRecord();
 Record StageRecord(Stage stage, Amount amount = {});
 Record OutcomeRecord(const Outcome& outcome);
 Record SizeRecord(unsigned width, unsigned height);
+Record FilesRecord(const std::string& source, const std::string& output);
 
 // Each reads a record of its own kind; none for a field it cannot read.
 std::optional<int> VersionFromRecord(const Record& record);
