@@ -1,14 +1,12 @@
 #include "app/ConvertitoreQuarbo.h"
 
-#include "image/FreeImageInclude.h"
-
 #include "app/MainWindow.h"
 #include "common/WorkerClient.h"
 
 bool ConvertitoreQuarbo::OnInit()
 {
-    // The program reads no command line, so the base class's parsing is skipped.
-    FreeImage_Initialise(FALSE);
+    // The program reads no command line, so the base class's parsing is
+    // skipped. It decodes nothing either: its workers do.
     auto* window = new MainWindow();
     window->Centre(wxBOTH);
     window->Show(true);

@@ -9,7 +9,6 @@
 #include "audio/AudioOutcomes.h"
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
-#include "common/WorkerClient.h"
 
 namespace
 {
@@ -85,7 +84,7 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     if (request.label.empty())
         return Message(Ending::NoFormat);
 
-    const wxString outputPath = OutputFilePath(outputFolder("Audio"), request.sourcePath, request.label);
+    const wxString outputPath = OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
     // Writing would truncate the very file being read.
     if (IsSameFile(request.sourcePath, outputPath))
         return Message(Ending::SourceIsTarget);
@@ -119,34 +118,3 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     return Transfer(std::move(source), std::move(destination), sourceInfo, output, progress);
 }
 
-Outcome AudioFailureAt(std::optional<Stage> stage)
-{
-    // Once the output is being written, a conversion that dies takes the
-    // output with it: that is a failed write whatever the library was doing.
-    return stage == Stage::Writing ? Message(Ending::WriteFailed) : Message(Ending::SourceDoesNotOpen);
-}
-
-Record AudioRequestRecord(const AudioRequest& request)
-{
-    return MakeRecord(RecordKind::AudioRequest, {Field(request.sourcePath), Field(request.label)});
-}
-
-std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::AudioRequest)
-        return std::nullopt;
-    return AudioRequest{Text(record[1]), Text(record[2])};
-}
-
-Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
-{
-    const auto fromReport = [&request](const EndingReport& report) {
-        // Only a box that names the output needs its path.
-        const wxString outputPath =
-            report.ending == static_cast<std::size_t>(AudioEnding::DestinationDoesNotOpen)
-                ? OutputFilePath(OutputFolder("Audio"), request.sourcePath, request.label)
-                : wxString();
-        return AudioOutcomeFromReport(report.ending, report.detail, outputPath);
-    };
-    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), fromReport, AudioFailureAt);
-}

@@ -1,33 +1,13 @@
 #pragma once
 
-#include <optional>
-
 #include <wx/string.h>
 
+#include "audio/AudioJob.h"
 #include "common/Outcome.h"
 #include "common/OutputPaths.h"
 #include "common/Progress.h"
-#include "common/WorkerProtocol.h"
 
-struct WorkerOptions;
-
-// What the audio dialog hands over when "Converti" is pressed.
-struct AudioRequest
-{
-    wxString sourcePath;
-    wxString label;
-};
-
-// Converts one audio file into the folder the rule gives for "Audio".
+// Converts one audio file into the folder the rule gives for audio results.
+// The worker runs this; the program asks for it through ConvertAudioInWorker.
 Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,
                      const ProgressObserver& progress = {});
-
-// The same conversion run by the worker process, for files from anywhere.
-Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options);
-
-// How a request travels to the worker.
-Record AudioRequestRecord(const AudioRequest& request);
-std::optional<AudioRequest> AudioRequestFromRecord(const Record& record);
-
-// What the user is told when the worker stops in a stage without an outcome.
-Outcome AudioFailureAt(std::optional<Stage> stage);

@@ -9,7 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "audio/AudioConversion.h"
+#include "audio/AudioJob.h"
 #include "audio/AudioFormats.h"
 #include "common/Batch.h"
 #include "common/gui/ConversionRun.h"

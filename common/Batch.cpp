@@ -16,7 +16,7 @@ wxString ConvertedCount(const BatchKind& kind, size_t converted, size_t total)
     const bool one = converted == 1;
     const wxString part = total > converted ? wxString::Format(" su %zu", total) : wxString();
     return wxString::Format("%zu %s%s %s nella cartella %s.", converted, one ? kind.noun : kind.nouns, part,
-                            one ? kind.convertedOne : kind.convertedMany, kind.folder);
+                            one ? kind.convertedOne : kind.convertedMany, OutputFolderShownAs(kind.output));
 }
 
 // One line per failed file, its message on the same line; the rest counted.
@@ -41,9 +41,9 @@ wxString FailureList(const std::vector<FileResult>& results)
 }
 } // namespace
 
-const BatchKind kImageBatch{"Immagini", "Conversioni/Immagini", "immagine", "immagini", "convertita e salvata",
+const BatchKind kImageBatch{OutputKind::Images, "immagine", "immagini", "convertita e salvata",
                             "convertite e salvate"};
-const BatchKind kAudioBatch{"Audio", "Conversioni/Audio", "file audio", "file audio", "convertito e salvato",
+const BatchKind kAudioBatch{OutputKind::Audio, "file audio", "file audio", "convertito e salvato",
                             "convertiti e salvati"};
 
 bool Succeeded(const Outcome& outcome)
@@ -78,9 +78,9 @@ Outcome Cancelled()
             wxICON_INFORMATION};
 }
 
-wxString Position(size_t current, size_t total)
+wxString Position(size_t ended, size_t total)
 {
-    return wxString::Format("%zu di %zu", current, total);
+    return wxString::Format("%zu di %zu completati", ended, total);
 }
 
 wxString Selection(const wxArrayString& paths)

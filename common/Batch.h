@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "common/Outcome.h"
+#include "common/OutputPaths.h"
 
 // Several files converted with the same settings, and the one box that
 // reports them all.
@@ -14,8 +15,7 @@
 // How a batch's messages name its files and their folder.
 struct BatchKind
 {
-    const char* outputKind;    // the output folder's own name, for OutputFolder
-    const char* folder;        // as the single-file success names it
+    OutputKind output;         // where its results go
     const char* noun;          // one file
     const char* nouns;         // several
     const char* convertedOne;  // "convertita e salvata"
@@ -45,8 +45,8 @@ namespace BatchTexts
 {
 Outcome DuplicateOutputName();
 Outcome Cancelled();
-// "3 di 10"
-wxString Position(size_t current, size_t total);
+// How many files have ended so far: "3 di 10 completati".
+wxString Position(size_t ended, size_t total);
 // The picked file's name, or "N file selezionati".
 wxString Selection(const wxArrayString& paths);
 // The one box at the end of a batch of two or more files.

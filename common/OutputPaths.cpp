@@ -6,11 +6,37 @@
 
 namespace
 {
+const char* const kOutputsFolder = "Conversioni";
+
+struct OutputFolderRow
+{
+    OutputKind kind;
+    const char* name;
+};
+
+constexpr OutputFolderRow kOutputFolders[] = {
+    {OutputKind::Images, "Immagini"},
+    {OutputKind::Audio, "Audio"},
+};
+
 wxUniChar Separator()
 {
     return wxFileName::GetPathSeparators(wxPATH_NATIVE)[0];
 }
 } // namespace
+
+wxString OutputFolderName(OutputKind kind)
+{
+    for (const OutputFolderRow& row : kOutputFolders)
+        if (row.kind == kind)
+            return row.name;
+    return wxString();
+}
+
+wxString OutputFolderShownAs(OutputKind kind)
+{
+    return kOutputsFolder + wxString(Separator()) + OutputFolderName(kind);
+}
 
 wxString OutputFolder(const wxString& kind)
 {
@@ -22,7 +48,7 @@ wxString OutputFolder(const wxString& kind)
 
 wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
 {
-    const wxString folder = baseFolder + "Conversioni" + Separator() + kind;
+    const wxString folder = baseFolder + kOutputsFolder + Separator() + kind;
     if (!wxFileName::DirExists(folder))
     {
         // A folder that cannot be made shows up as the conversion's own write

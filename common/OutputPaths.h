@@ -4,6 +4,20 @@
 
 #include <wx/string.h>
 
+// The two kinds of result, each with its own folder inside "Conversioni".
+enum class OutputKind
+{
+    Images,
+    Audio,
+};
+
+// The folder's own name: "Immagini", "Audio".
+wxString OutputFolderName(OutputKind kind);
+
+// The folder as messages name it, "Conversioni/Immagini", written with the
+// platform's separator as every path the user sees.
+wxString OutputFolderShownAs(OutputKind kind);
+
 // Where conversions are written: <folder of the executable>/Conversioni/<kind>.
 // Creates the folder (and its parents) when missing, without reporting whether
 // that worked: a folder that cannot be made surfaces when the output is opened.

@@ -1,12 +1,17 @@
 #include "common/WorkerProtocol.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
 
 namespace
 {
+// Requests are laid out by their own job (image/ImageJob.cpp,
+// audio/AudioJob.cpp), whose readers check their fields.
+constexpr size_t kLaidOutByItsJob = SIZE_MAX;
+
 struct KindInfo
 {
     RecordKind kind;
@@ -17,11 +22,11 @@ struct KindInfo
 const KindInfo kKinds[] = {
     {RecordKind::Hello, "hello", 1},
     {RecordKind::Files, "files", 2},
-    {RecordKind::ImageRequest, "image", 5},
-    {RecordKind::AudioRequest, "audio", 2},
+    {RecordKind::ImageRequest, "image", kLaidOutByItsJob},
+    {RecordKind::AudioRequest, "audio", kLaidOutByItsJob},
     {RecordKind::Stage, "stage", 3},
     {RecordKind::Outcome, "outcome", 2},
-    {RecordKind::SizeRequest, "size?", 1},
+    {RecordKind::SizeRequest, "size?", kLaidOutByItsJob},
     {RecordKind::Size, "size", 2},
 };
 
@@ -30,7 +35,8 @@ const char* const kStageNames[] = {"opening", "converting", "writing"};
 const KindInfo* Info(const Record& record)
 {
     for (const KindInfo& info : kKinds)
-        if (!record.empty() && record.front() == info.name && record.size() == info.fields + 1)
+        if (!record.empty() && record.front() == info.name &&
+            (info.fields == kLaidOutByItsJob || record.size() == info.fields + 1))
             return &info;
     return nullptr;
 }

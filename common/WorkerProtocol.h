@@ -52,20 +52,20 @@ enum class RecordKind
     Hello,        // worker, at once on starting: the protocol version it speaks
     Files,        // program, before a request: the names of the source and the
                   // output it hands over (empty for none)
-    ImageRequest, // program: source path, format label, width and height as typed,
-                  // cores it may keep busy (0: all of them)
-    AudioRequest, // program: source path, format label
+    ImageRequest, // program: what image/ImageJob.cpp lays out
+    AudioRequest, // program: what audio/AudioJob.cpp lays out
     Stage,        // worker: the stage it enters and how much of it is done, again
                   // for each block of a long copy
     Outcome,      // worker, last: the ending of its procedure's table and its detail
-    SizeRequest,  // program: path of an image whose size the dialog's fields show
+    SizeRequest,  // program: the picture whose size the dialog's fields show (image/ImageJob.cpp)
     Size,         // worker, last: that image's width and height
 };
 
 // A record of `kind` with these fields after its name.
 Record MakeRecord(RecordKind kind, std::vector<std::string> fields);
 // The kind of a record; none for one this protocol does not have, or one
-// with the wrong number of fields for its kind.
+// with the wrong number of fields for its kind (requests: their job's reader
+// checks their fields).
 std::optional<RecordKind> KindOf(const Record& record);
 
 std::string EncodeRecord(const Record& record);

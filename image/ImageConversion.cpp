@@ -14,7 +14,6 @@
 
 #include "common/NativePath.h"
 #include "common/OutputFile.h"
-#include "common/WorkerClient.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
 #include "image/ImageFormats.h"
@@ -416,7 +415,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return Message(Ending::UnsupportedTarget);
 
     const wxString outputPath =
-        OutputFilePath(outputFolder("Immagini"), request.sourcePath, request.label);
+        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
     // Writing would truncate the source before it is read.
     if (IsSameFile(request.sourcePath, outputPath))
         return Message(Ending::SourceIsTarget);
@@ -449,71 +448,9 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     return Message(Ending::Converted);
 }
 
-Outcome ImageFailureAt(std::optional<Stage> stage)
-{
-    switch (stage.value_or(Stage::Opening))
-    {
-    case Stage::Converting:
-        return Message(Ending::CannotResize);
-    case Stage::Writing:
-        return Message(Ending::WriteFailed);
-    default:
-        return Message(Ending::UnreadableSource);
-    }
-}
-
-Record ImageRequestRecord(const ImageRequest& request)
-{
-    return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
-                                                 Field(request.widthText), Field(request.heightText),
-                                                 std::to_string(request.cores)});
-}
-
-std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::ImageRequest)
-        return std::nullopt;
-    const std::optional<unsigned> cores = FieldNumber(record[5]);
-    if (!cores)
-        return std::nullopt;
-    return ImageRequest{Text(record[1]), Text(record[2]), Text(record[3]), Text(record[4]), *cores};
-}
-
-Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
-{
-    request.cores = options.cores;
-    const auto fromReport = [](const EndingReport& report) {
-        return ImageOutcomeFromReport(report.ending, report.detail);
-    };
-    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), fromReport, ImageFailureAt);
-}
-
-Record ImageSizeRequestRecord(const wxString& path)
-{
-    return MakeRecord(RecordKind::SizeRequest, {Field(path)});
-}
-
-std::optional<wxString> ImageSizeRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::SizeRequest)
-        return std::nullopt;
-    return Text(record[1]);
-}
-
 std::optional<PixelSize> ImageSizeForFields(const wxString& path)
 {
     if (!IsRegularFile(path))
         return std::nullopt;
     return ImageSizeByExtension(path);
-}
-
-std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)
-{
-    // However the worker behaves, the dialog waits no longer than this.
-    options.inactivityLimit = kSizeReadLimit;
-    options.deadline = kSizeReadLimit;
-    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options).size;
-    if (!size)
-        return std::nullopt;
-    return PixelSize{size->width, size->height};
 }

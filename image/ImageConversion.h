@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 
 #include <wx/string.h>
@@ -8,48 +7,14 @@
 #include "common/Outcome.h"
 #include "common/OutputPaths.h"
 #include "common/Progress.h"
-#include "common/WorkerClient.h"
-#include "common/WorkerProtocol.h"
-#include "image/ImageSize.h"
+#include "image/ImageJob.h"
+#include "image/PixelSize.h"
 
-
-// What the image dialog hands over when "Converti" is pressed.
-struct ImageRequest
-{
-    wxString sourcePath;
-    wxString label;
-    wxString widthText;
-    wxString heightText;
-    // How many cores scaling may keep busy; 0 for all of them. A conversion
-    // in a worker gets the share its options give it.
-    unsigned cores = 0;
-};
-
-// Converts and scales one image into the folder the rule gives for "Immagini".
+// Converts and scales one image into the folder the rule gives for image
+// results. The worker runs this; the program asks for it through
+// ConvertImageInWorker.
 Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
                      const ProgressObserver& progress = {});
 
-// The same conversion run by the worker process, for files from anywhere.
-Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options);
-
-// How long the image dialog waits for the size of a picked file before it
-// leaves its fields as they are: a header takes milliseconds to read, but a
-// hostile file can make the library loop forever.
-constexpr std::chrono::seconds kSizeReadLimit{2};
-
-// The size of the image at path for the dialog's fields, read by the worker
-// (by the path's extension, turned upright); none when the file is not a
-// regular file, cannot be read or the read takes longer than the limit.
-std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options);
-
-// The read itself, as the worker makes it.
+// The size of a picture for the dialog's fields, as the worker reads it.
 std::optional<PixelSize> ImageSizeForFields(const wxString& path);
-
-// How a request travels to the worker.
-Record ImageRequestRecord(const ImageRequest& request);
-std::optional<ImageRequest> ImageRequestFromRecord(const Record& record);
-Record ImageSizeRequestRecord(const wxString& path);
-std::optional<wxString> ImageSizeRequestFromRecord(const Record& record);
-
-// What the user is told when the worker stops in a stage without an outcome.
-Outcome ImageFailureAt(std::optional<Stage> stage);

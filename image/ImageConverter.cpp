@@ -18,7 +18,7 @@
 #include "common/gui/FileDrop.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
-#include "image/ImageConversion.h"
+#include "image/ImageJob.h"
 #include "image/ImageFormats.h"
 
 namespace

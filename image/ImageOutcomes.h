@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include <wx/defs.h>
+
 #include "common/Outcome.h"
+#include "common/OutputPaths.h"
 
 // How an image conversion ends, in the order the procedure can reach each
-// ending; each has its box in one table, which both the worker and the
-// program read.
+// ending, and the one box the user sees for each.
 enum class ImageEnding
 {
     NoFile,
@@ -22,8 +24,36 @@ enum class ImageEnding
     Converted,
 };
 
-Outcome ImageOutcome(ImageEnding ending);
+inline constexpr OutcomeRow<ImageEnding> kImageOutcomes[] = {
+    {ImageEnding::NoFile, "Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING},
+    {ImageEnding::SizeBelowOne, "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
+    {ImageEnding::IconTooLarge, "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
+     wxICON_ERROR},
+    {ImageEnding::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR},
+    {ImageEnding::SourceIsTarget, "Errore",
+     "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
+    {ImageEnding::UnreadableSource, "Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
+     wxICON_ERROR},
+    {ImageEnding::CannotResize, "Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR},
+    {ImageEnding::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
+    {ImageEnding::Converted, "Completato",
+     "Immagine convertita con successo e salvata nella cartella %s.", wxICON_INFORMATION},
+};
+static_assert(ListsEveryEndingInOrder(kImageOutcomes, ImageEnding::Converted));
 
-// The box for the ending a worker reported; none for an ending the table
-// does not have or a detail its row does not take.
-std::optional<Outcome> ImageOutcomeFromReport(std::size_t ending, const std::string& detail);
+// The box for an ending; a success names the folder the result went into.
+inline Outcome ImageOutcome(ImageEnding ending)
+{
+    if (ending == ImageEnding::Converted)
+        return OutcomeOf(kImageOutcomes, ending, OutputFolderShownAs(OutputKind::Images));
+    return OutcomeOf(kImageOutcomes, ending);
+}
+
+// The box for the ending a worker reported; none for an ending the table does
+// not have or a detail its row does not take.
+inline std::optional<Outcome> ImageOutcomeFromReport(std::size_t ending, const std::string& detail)
+{
+    if (!ReportFits(kImageOutcomes, ending, detail))
+        return std::nullopt;
+    return ImageOutcome(static_cast<ImageEnding>(ending));
+}

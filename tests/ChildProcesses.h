@@ -3,8 +3,11 @@
 // Ends processes by their id, the way a crash or the system would end them,
 // and finds this process's own children.
 
+#include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -21,6 +24,21 @@
 
 #include "TempFolder.h"
 #include "common/NativePath.h"
+
+// Calls step, which waits a little itself or is quick, until it returns true;
+// false once the limit has passed, so that a worker that never does what a
+// test waits for fails that test instead of hanging the suite.
+inline bool KeepsTrying(const std::function<bool()>& step, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!step())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 inline void EndProcess(long id)
 {

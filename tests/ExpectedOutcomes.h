@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <wx/defs.h>
+#include <wx/filefn.h>
 #include <wx/string.h>
 
 #include "common/Outcome.h"
@@ -22,6 +23,15 @@ inline Outcome Error(const char* text)
     return Box("Errore", text, wxICON_ERROR);
 }
 
+// A text that names an output folder, "Conversioni/Immagini", as the user
+// reads it: with the system's own separator.
+inline wxString WithFolderSeparators(const char* text)
+{
+    wxString native = wxString::FromUTF8(text);
+    native.Replace("Conversioni/", wxString("Conversioni") + wxFILE_SEP_PATH);
+    return native;
+}
+
 // A picked file whose path the toolkit cannot represent.
 inline const Outcome kUnusablePick =
     Error("Impossibile usare il file scelto: il suo nome, o quello di una cartella che lo contiene, non è un "
@@ -39,9 +49,9 @@ inline const Outcome kUnreadableSource =
     Error("Formato del file originale non riconosciuto o impossibile da caricare.");
 inline const Outcome kCannotResize = Error("Impossibile ridimensionare l'immagine.");
 inline const Outcome kWriteFailed = Error("Errore durante la scrittura del file convertito.");
-inline const Outcome kConverted =
-    Box("Completato", "Immagine convertita con successo e salvata nella cartella Conversioni/Immagini.",
-        wxICON_INFORMATION);
+inline const Outcome kConverted = {
+    "Completato", WithFolderSeparators("Immagine convertita con successo e salvata nella cartella Conversioni/Immagini."),
+    wxICON_INFORMATION};
 } // namespace image
 
 namespace audio
@@ -76,8 +86,9 @@ inline Outcome DestinationDoesNotOpen(const wxString& detail, const wxString& pa
 }
 inline const Outcome kReadFailed = Error("Errore durante la lettura del file di origine.");
 inline const Outcome kWriteFailed = Error("Errore durante la scrittura del file convertito.");
-inline const Outcome kConverted = Box(
-    "Completato", "Audio convertito con successo e salvato nella cartella Conversioni/Audio.", wxICON_INFORMATION);
+inline const Outcome kConverted = {
+    "Completato", WithFolderSeparators("Audio convertito con successo e salvato nella cartella Conversioni/Audio."),
+    wxICON_INFORMATION};
 } // namespace audio
 } // namespace expected
 

@@ -97,7 +97,7 @@ void ShowOutcome(wxWindow* parent, const Outcome& outcome, bool savedSomething, 
     if (savedSomething)
         box.SetHelpLabel("Apri cartella");
     if (box.ShowModal() == wxID_HELP)
-        FolderOpenerInUse()(OutputFolder(kind.outputKind));
+        FolderOpenerInUse()(OutputFolder(OutputFolderName(kind.output)));
 }
 } // namespace
 

@@ -81,7 +81,7 @@ void ProgressWindow::ShowState()
 {
     const size_t total = m_pool.Total();
     if (m_position)
-        m_position->SetLabel(BatchTexts::Position(std::min(m_pool.Ended() + 1, total), total));
+        m_position->SetLabel(BatchTexts::Position(m_pool.Ended(), total));
     wxString names;
     for (const wxString& name : m_pool.RunningNames())
         names += (names.empty() ? "" : ", ") + name;

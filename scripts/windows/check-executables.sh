@@ -2,7 +2,7 @@
 # Checks the cross-built executables in the build folder given: the program
 # carries icon group 103 and the manifest of resources/ as RT_MANIFEST 1, is a
 # GUI-subsystem program entered through WinMain, and neither executable needs
-# a DLL beyond those every Windows has.
+# a DLL beyond those every Windows has; and that the program carries no codec.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$1
@@ -31,5 +31,6 @@ for exe in "$program" "$worker"; do
         grep -qiE "$system_dlls" <<<"$dll" || fail "$exe needs $dll"
     done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
 done
+scripts/check-program-links.sh "$program" "$worker" x86_64-w64-mingw32- || failed=1
 [ $failed -eq 0 ] && echo "check-executables: resources, entry point and DLLs as expected"
 exit $failed

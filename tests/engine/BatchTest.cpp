@@ -53,13 +53,13 @@ TEST(Batch, SummaryCountsTheConvertedAndListsTheFailures)
     const Case cases[] = {
         {"a failure listed by name", twoOfThree, false,
          {"Attenzione",
-          "2 file audio su 3 convertiti e salvati nella cartella Conversioni/Audio.\n\nNon convertiti:\n"
-          "due.wav: Impossibile aprire il file di origine.",
+          expected::WithFolderSeparators("2 file audio su 3 convertiti e salvati nella cartella Conversioni/Audio.\n\nNon convertiti:\n"
+          "due.wav: Impossibile aprire il file di origine."),
           wxICON_WARNING}},
         {"one converted before the cancel", oneStopped, true,
          {"Annullato",
-          "Conversione annullata. 1 file audio su 2 convertito e salvato nella cartella Conversioni/Audio. "
-          "Gli altri file non sono stati salvati.",
+          expected::WithFolderSeparators("Conversione annullata. 1 file audio su 2 convertito e salvato nella cartella Conversioni/Audio. "
+          "Gli altri file non sono stati salvati."),
           wxICON_INFORMATION}},
         {"cancelled before any ended", noneDone, true,
          {"Annullato", wxString::FromUTF8("Conversione annullata: nessun file è stato salvato."),
@@ -74,10 +74,10 @@ TEST(Batch, ImageSummarySpeaksOfImages)
     const std::vector<FileResult> one = {{"/a/x.png", expected::image::kConverted},
                                          {"/a/y.png", expected::image::kUnreadableSource}};
     EXPECT_EQ(BatchTexts::Summary(kImageBatch, one, false).text,
-              "1 immagine su 2 convertita e salvata nella cartella Conversioni/Immagini.\n\nNon convertiti:\n"
-              "y.png: " +
+              expected::WithFolderSeparators("1 immagine su 2 convertita e salvata nella cartella Conversioni/Immagini.\n\nNon convertiti:\n"
+              "y.png: ") +
                   expected::image::kUnreadableSource.text);
     EXPECT_EQ(BatchTexts::Selection(Paths({"/a/x.png"})), "x.png");
     EXPECT_EQ(BatchTexts::Selection(Paths({"/a/x.png", "/b/y.png", "/c/z.png"})), "3 file selezionati");
-    EXPECT_EQ(BatchTexts::Position(3, 10), "3 di 10");
+    EXPECT_EQ(BatchTexts::Position(3, 10), "3 di 10 completati");
 }

@@ -305,18 +305,17 @@ TEST(WorkerJob, RunsSideBySideAndEndsWhenTold)
     ASSERT_NE(killed.ProcessId(), 0);
     ASSERT_NE(cancelled.ProcessId(), 0);
 
-    while (!(killed.Run().wroteOutput && cancelled.Run().wroteOutput))
-    {
+    ASSERT_TRUE(KeepsTrying([&] {
         killed.Poll(std::chrono::milliseconds(10));
         cancelled.Poll(std::chrono::milliseconds(10));
         finished.Poll();
-    }
+        return killed.Run().wroteOutput && cancelled.Run().wroteOutput;
+    })) << "the stuck workers never began writing";
     EXPECT_FALSE(killed.Finished());
     EXPECT_FALSE(cancelled.Finished());
 
     EndProcess(killed.ProcessId());
-    while (!killed.Poll(std::chrono::milliseconds(10)))
-        continue;
+    ASSERT_TRUE(KeepsTrying([&] { return killed.Poll(std::chrono::milliseconds(10)); }));
     EXPECT_EQ(killed.Run().end, WorkerEnd::Stopped);
     EXPECT_EQ(killed.Run().stage, Stage::Writing);
     EXPECT_FALSE(killed.Run().report.has_value());
@@ -327,8 +326,7 @@ TEST(WorkerJob, RunsSideBySideAndEndsWhenTold)
     EXPECT_EQ(cancelled.Run().end, WorkerEnd::Cancelled);
     EXPECT_FALSE(cancelled.Run().report.has_value());
 
-    while (!finished.Poll(std::chrono::milliseconds(10)))
-        continue;
+    ASSERT_TRUE(KeepsTrying([&] { return finished.Poll(std::chrono::milliseconds(10)); }));
     EXPECT_EQ(finished.Run().end, WorkerEnd::Reported);
     EXPECT_EQ(ImageBox(finished.Run()), kImageFirst);
     EXPECT_EQ(finished.Run().stage, Stage::Converting);
@@ -405,12 +403,10 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
 
     // Ended as soon as it says it writes: the rest of the copy takes far longer.
     WorkerJob job(AudioRequestRecord(request), Quick());
-    while (!job.Poll(std::chrono::milliseconds(10)) && !job.Run().wroteOutput)
-        continue;
+    ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)) || job.Run().wroteOutput; }));
     ASSERT_FALSE(job.Finished());
     EndProcess(job.ProcessId());
-    while (!job.Poll(std::chrono::milliseconds(10)))
-        continue;
+    ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)); }));
     EXPECT_EQ(AudioBox(job.Run()), kWriteFailed);
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Audio", "interrotto.mp3")));
 

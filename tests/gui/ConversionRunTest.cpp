@@ -244,15 +244,16 @@ TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800),
                               WriteTone(folder, "tre.wav", kLong), WriteTone(folder, "quattro.wav", kLong)}));
-    // Once the two short ones are done, the window counts the third.
+    // The window counts files finished, not files started: two run at once.
     const auto cancelAtTheThird = [](ProgressWindow* window) {
-        TurnEventLoopUntil([window] { return FindByLabel<wxStaticText>(window, "3 di 4") != nullptr; });
+        EXPECT_NE(FindByLabel<wxStaticText>(window, "0 di 4 completati"), nullptr);
+        TurnEventLoopUntil([window] { return FindByLabel<wxStaticText>(window, "2 di 4 completati") != nullptr; });
         Click(CancelButton(window));
     };
     wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(cancelAtTheThird),
                   ExpectMessageBox("Annullato",
-                                   "Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
-                                   "Conversioni/Audio. Gli altri file non sono stati salvati.",
+                                   expected::WithFolderSeparators("Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
+                                   "Conversioni/Audio. Gli altri file non sono stati salvati."),
                                    kResultsBox));
     const auto content = FolderContent(ProgramOutput::Folder("Audio"));
     EXPECT_EQ(content.size(), 2u);
@@ -288,10 +289,10 @@ TEST(Batch, EndsWithOneSummaryBox)
     };
     const Case cases[] = {
         {"all converted", Paths({wide, tall}), "Completato",
-         "2 immagini convertite e salvate nella cartella Conversioni/Immagini.", kResultsBox,
+         expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini."), kResultsBox,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
         {"one fails", Paths({wide, folder / "note.png", tall}), "Attenzione",
-         "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nnote.png: " +
+         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nnote.png: ") +
              kUnreadable,
          wxOK | wxHELP | wxICON_WARNING,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}, {"note.jpg", 0, 0}}},
@@ -301,7 +302,7 @@ TEST(Batch, EndsWithOneSummaryBox)
          wxOK | wxICON_ERROR,
          {{"a.jpg", 0, 0}, {"g.jpg", 0, 0}}},
         {"the same output name twice: the first file has it", Paths({wide, same, tall}), "Attenzione",
-         "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nlarga.png: " +
+         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nlarga.png: ") +
              kDuplicate,
          wxOK | wxHELP | wxICON_WARNING,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
@@ -338,7 +339,7 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
     ChooseFormat(dialog, 4, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
-                  ExpectMessageBox("Completato", "2 file audio convertiti e salvati nella cartella Conversioni/Audio.",
+                  ExpectMessageBox("Completato", expected::WithFolderSeparators("2 file audio convertiti e salvati nella cartella Conversioni/Audio."),
                                    kResultsBox));
     EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")).size(), 2u);
 }
@@ -361,7 +362,7 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
     EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "120");
     EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "80");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
-                  ExpectMessageBox("Completato", "2 immagini convertite e salvate nella cartella Conversioni/Immagini.",
+                  ExpectMessageBox("Completato", expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini."),
                                    kResultsBox));
     const std::optional<PixelSize> second = ImageSizeByExtension(ProgramOutput::File("Immagini", "seconda.png"));
     ASSERT_TRUE(second.has_value());

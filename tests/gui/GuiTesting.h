@@ -30,16 +30,28 @@ class GTestModalHook;
 #include "common/gui/ProgressWindow.h"
 #include "gui/FileFilter.h"
 
-// Lets the event loop turn, 5 ms at a time, until done() holds; at most
-// maxTurns times when given, so that something that never comes fails its
-// test instead of hanging it.
-inline void TurnEventLoopUntil(const std::function<bool()>& done, int maxTurns = INT_MAX)
+// The longest a test waits for something that should come: far beyond any
+// conversion the tests run, yet a test whose awaited event never comes fails
+// instead of hanging the suite.
+constexpr std::chrono::seconds kLongestWait{60};
+
+// Lets the event loop turn, 5 ms at a time, until done() holds or the limit
+// has passed; then the test fails, saying so.
+inline bool TurnEventLoopUntil(const std::function<bool()>& done,
+                               std::chrono::milliseconds limit = kLongestWait)
 {
-    for (int turn = 0; turn < maxTurns && !done(); ++turn)
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done())
     {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            ADD_FAILURE() << "gave up waiting after " << limit.count() << " ms";
+            return false;
+        }
         wxTheApp->Yield(true);
         wxMilliSleep(5);
     }
+    return true;
 }
 
 class GTestModalHook : public wxTestingModalHook
@@ -128,7 +140,7 @@ protected:
                 dialog->GetPaths(picked);
                 return picked == wxArrayString(1, m_path);
             },
-            1000);
+            std::chrono::seconds(5));
         EXPECT_EQ(wxJoin(picked, '|').utf8_string(), m_path.utf8_string());
         return wxID_OK;
     }
@@ -191,7 +203,7 @@ protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         ChoosePathBytes(dialog, m_bytes);
-        TurnEventLoopUntil([&] { return ChosenPathBytes(dialog) == m_bytes; }, 1000);
+        TurnEventLoopUntil([&] { return ChosenPathBytes(dialog) == m_bytes; }, std::chrono::seconds(5));
         EXPECT_EQ(ChosenPathBytes(dialog), m_bytes);
         return wxID_OK;
     }

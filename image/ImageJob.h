@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <wx/string.h>
+
+#include "common/Outcome.h"
+#include "common/Progress.h"
+#include "common/WorkerClient.h"
+#include "common/WorkerProtocol.h"
+#include "image/PixelSize.h"
+
+// The program's side of an image conversion: what the dialog asks for, how
+// the request travels to the worker, and what the user is told when the
+// worker cannot answer. Nothing here decodes a picture.
+
+// What the image dialog hands over when "Converti" is pressed.
+struct ImageRequest
+{
+    wxString sourcePath;
+    wxString label;
+    wxString widthText;
+    wxString heightText;
+    // How many cores scaling may keep busy; 0 for all of them. A conversion
+    // in a worker gets the share its options give it.
+    unsigned cores = 0;
+};
+
+// Converts and scales one image in a worker process, for files from anywhere.
+Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options);
+
+// How long the image dialog waits for the size of a picked file before it
+// leaves its fields as they are: a header takes milliseconds to read, but a
+// hostile file can make the library loop forever.
+constexpr std::chrono::seconds kSizeReadLimit{2};
+
+// The size of the image at path for the dialog's fields, read by the worker
+// (by the path's extension, turned upright); none when the file is not a
+// regular file, cannot be read or the read takes longer than the limit.
+std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options);
+
+// How a request travels to the worker.
+Record ImageRequestRecord(const ImageRequest& request);
+std::optional<ImageRequest> ImageRequestFromRecord(const Record& record);
+Record ImageSizeRequestRecord(const wxString& path);
+std::optional<wxString> ImageSizeRequestFromRecord(const Record& record);
+
+// What the user is told when the worker stops in a stage without an outcome.
+Outcome ImageFailureAt(std::optional<Stage> stage);
