@@ -70,30 +70,25 @@ Outcome Transfer(SndFile source, SndFile destination, const SF_INFO& sourceInfo,
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::ReadError)
         return Message(Ending::ReadFailed);
-    if (end == CopyEnd::EndOfSource && finished && output.Publish())
+    if (end == CopyEnd::EndOfSource && finished && output.Complete())
         return Message(Ending::Converted);
     return Message(Ending::WriteFailed);
 }
 } // namespace
 
-Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,
+Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, OutputFile& output,
                      const ProgressObserver& progress)
 {
-    if (request.sourcePath.empty())
-        return Message(Ending::NoFile);
-    if (request.label.empty())
-        return Message(Ending::NoFormat);
-
-    const wxString outputPath = OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
-    // Writing would truncate the very file being read.
-    if (IsSameFile(request.sourcePath, outputPath))
-        return Message(Ending::SourceIsTarget);
+    // The program has refused such requests already; a worker run by hand
+    // need not have been asked by it.
+    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
+        return *refusal;
 
     Report(progress, Stage::Opening);
-    if (!IsRegularFile(request.sourcePath))
+    if (!sourceFile.IsOpen())
         return Message(Ending::SourceDoesNotOpen);
     SF_INFO sourceInfo{};
-    SndFile source = OpenSndFile(request.sourcePath, SFM_READ, sourceInfo);
+    SndFile source = OpenSndFileSource(sourceFile, sourceInfo);
     if (!source)
         return Message(Ending::SourceDoesNotOpen);
     const AudioFormat* target = FindAudioFormat(request.label);
@@ -106,15 +101,30 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
         return Message(Ending::CodecRefuses);
 
     Report(progress, Stage::Writing);
-    OutputFile output(outputPath);
+    // Whoever started the output knows why it could not, and its path.
     if (!output.IsOpen())
-        return AudioDestinationOutcome("System error : " + output.Error() + ".", outputPath);
+        return AudioDestinationOutcome("", "");
     SndFile destination = OpenSndFileOutput(output, destinationInfo);
     if (!destination)
     {
         source.reset();
-        return AudioDestinationOutcome(wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
+        return AudioDestinationOutcome(wxString::FromUTF8(sf_strerror(nullptr)), "");
     }
     return Transfer(std::move(source), std::move(destination), sourceInfo, output, progress);
 }
 
+Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,
+                     const ProgressObserver& progress)
+{
+    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
+        return *refusal;
+    const wxString outputPath =
+        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    const Outcome outcome = ConvertAudio(request, source, output, progress);
+    return PublishedAudio(AudioOutcomeShown({outcome.ending, outcome.detail}, output, outputPath).value_or(outcome),
+                          output);
+}

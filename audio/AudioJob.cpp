@@ -1,7 +1,9 @@
 #include "audio/AudioJob.h"
 
 #include "audio/AudioOutcomes.h"
+#include "common/NativePath.h"
 #include "common/OutputPaths.h"
+#include "common/SourceFile.h"
 #include "common/WorkerClient.h"
 
 namespace
@@ -14,6 +16,40 @@ enum AudioRequestField : std::size_t
     kAudioRequestLength,
 };
 } // namespace
+
+std::optional<Outcome> AudioRequestRefusal(const AudioRequest& request)
+{
+    if (request.sourcePath.empty())
+        return AudioOutcome(AudioEnding::NoFile);
+    if (request.label.empty())
+        return AudioOutcome(AudioEnding::NoFormat);
+    return std::nullopt;
+}
+
+std::optional<Outcome> AudioTargetRefusal(const wxString& sourcePath, const wxString& outputPath)
+{
+    // Writing would truncate the very file being read.
+    if (IsSameFile(sourcePath, outputPath))
+        return AudioOutcome(AudioEnding::SourceIsTarget);
+    return std::nullopt;
+}
+
+std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const OutputFile& output,
+                                         const wxString& outputPath)
+{
+    const bool neverStarted =
+        report.ending == static_cast<std::size_t>(AudioEnding::DestinationDoesNotOpen) && !output.IsOpen();
+    const std::string detail =
+        neverStarted ? ("System error : " + output.Error() + ".").utf8_string() : report.detail;
+    return AudioOutcomeFromReport(report.ending, detail, outputPath);
+}
+
+Outcome PublishedAudio(const Outcome& outcome, OutputFile& output)
+{
+    if (outcome.ending != static_cast<std::size_t>(AudioEnding::Converted))
+        return outcome;
+    return output.Publish() ? outcome : AudioOutcome(AudioEnding::WriteFailed);
+}
 
 Outcome AudioFailureAt(std::optional<Stage> stage)
 {
@@ -37,13 +73,15 @@ std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
 
 Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
 {
-    const auto fromReport = [&request](const EndingReport& report) {
-        // Only a box that names the output needs its path.
-        const wxString outputPath =
-            report.ending == static_cast<std::size_t>(AudioEnding::DestinationDoesNotOpen)
-                ? OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label)
-                : wxString();
-        return AudioOutcomeFromReport(report.ending, report.detail, outputPath);
-    };
-    return SuperviseConversion(RunWorker(AudioRequestRecord(request), options), fromReport, AudioFailureAt);
+    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
+        return *refusal;
+    const wxString outputPath =
+        OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    const SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    const auto fromReport = [&](const EndingReport& report) { return AudioOutcomeShown(report, output, outputPath); };
+    const WorkerRun run = RunWorker(AudioRequestRecord(request), options, {source.Handle(), output.Handle()});
+    return PublishedAudio(SuperviseConversion(run, fromReport, AudioFailureAt), output);
 }

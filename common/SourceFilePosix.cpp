@@ -22,9 +22,19 @@ void SourceFile::NativeCloser::operator()(Native* native) const
 
 SourceFile SourceFile::Open(const wxString& path)
 {
+    return OpenNative(FileSystemPath(path));
+}
+
+SourceFile SourceFile::OpenNative(const std::filesystem::path& file)
+{
     // Non-blocking, so that opening a FIFO returns at once instead of waiting
     // for a writer; it is refused below in any case.
-    const int fd = open(FileSystemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    return Adopt(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+SourceFile SourceFile::Adopt(NativeFile file)
+{
+    const int fd = static_cast<int>(file);
     if (fd < 0)
         return SourceFile();
     NativePtr native(new Native(fd));
@@ -32,6 +42,11 @@ SourceFile SourceFile::Open(const wxString& path)
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return SourceFile();
     return SourceFile(std::move(native));
+}
+
+NativeFile SourceFile::Handle() const
+{
+    return m_native ? m_native->fd : kNoNativeFile;
 }
 
 std::int64_t SourceFile::Size() const

@@ -85,10 +85,11 @@ std::string Excerpt(const std::string& bytes)
     return excerpt + (bytes.size() > 80 ? "..." : "");
 }
 
-// A worker that has taken the request, or none.
-std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request)
+// A worker that has taken the files and the request, or none.
+std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request,
+                                      HandedFiles files)
 {
-    if (worker && worker->Send(EncodeRecord(request)))
+    if (worker && worker->SendFiles(files.source, files.output) && worker->Send(EncodeRecord(request)))
         return worker;
     return nullptr;
 }
@@ -100,12 +101,12 @@ wxString WorkerExecutable()
     return program.GetPathWithSep() + "convertitore-quarbo-worker" + kExecutableSuffix;
 }
 
-WorkerJob::WorkerJob(const Record& request, const WorkerOptions& options)
+WorkerJob::WorkerJob(const Record& request, const WorkerOptions& options, HandedFiles files)
     : m_options(options), m_started(std::chrono::steady_clock::now()), m_lastNews(m_started)
 {
-    m_process = Handed(spareWorker.Take(options.executable), request);
+    m_process = Handed(spareWorker.Take(options.executable), request, files);
     if (!m_process)
-        m_process = Handed(WorkerProcess::Start(FileSystemPath(options.executable)), request);
+        m_process = Handed(WorkerProcess::Start(FileSystemPath(options.executable)), request, files);
     if (!m_process)
     {
         Finish(WorkerEnd::Unusable, "it did not start, or did not take the request");
@@ -246,9 +247,9 @@ bool WorkerJob::Finish(WorkerEnd end, const char* why)
     return true;
 }
 
-WorkerRun RunWorker(const Record& request, const WorkerOptions& options)
+WorkerRun RunWorker(const Record& request, const WorkerOptions& options, HandedFiles files)
 {
-    WorkerJob job(request, options);
+    WorkerJob job(request, options, files);
     while (!job.Poll(kPollInterval))
     {
         if (options.cancelled && options.cancelled())

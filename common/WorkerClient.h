@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include "common/NativeFile.h"
 #include "common/Outcome.h"
 #include "common/Progress.h"
 #include "common/WorkerProtocol.h"
@@ -52,6 +53,15 @@ struct WorkerRun
     bool wroteOutput = false;
 };
 
+// The program's open files a run hands its worker: the source to read and
+// the output to write, each of which may be none. The worker gets its own
+// copies; the program keeps these.
+struct HandedFiles
+{
+    NativeFile source = kNoNativeFile;
+    NativeFile output = kNoNativeFile;
+};
+
 struct WorkerOptions
 {
     wxString executable = WorkerExecutable();
@@ -77,8 +87,8 @@ struct WorkerOptions
 class WorkerJob
 {
 public:
-    // Hands the request to a worker: the spare one, or a new one.
-    WorkerJob(const Record& request, const WorkerOptions& options);
+    // Hands the files and the request to a worker: the spare one, or a new one.
+    WorkerJob(const Record& request, const WorkerOptions& options, HandedFiles files = {});
     // Ends the worker if it still runs.
     ~WorkerJob();
     WorkerJob(const WorkerJob&) = delete;
@@ -117,7 +127,7 @@ private:
 
 // Starts the worker, hands it the request and waits for it to end, or until
 // options.cancelled says so.
-WorkerRun RunWorker(const Record& request, const WorkerOptions& options);
+WorkerRun RunWorker(const Record& request, const WorkerOptions& options, HandedFiles files = {});
 
 // One worker is kept started ahead between conversions; this ends it. The
 // program calls it as it exits.

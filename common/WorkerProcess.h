@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "common/NativeFile.h"
+
 // The operating system's side of the conversion worker: starting the process,
 // the byte channel on its standard input and output, its memory limit and its
 // end. One implementation per platform; nothing above this file knows which.
@@ -30,11 +32,6 @@ enum class ChannelRead
     Quiet,  // nothing arrived within the wait
     Failed, // the channel broke
 };
-
-// An open file of one process, as the system knows it: a descriptor on
-// POSIX systems, a HANDLE on Windows.
-using NativeFile = std::intptr_t;
-constexpr NativeFile kNoNativeFile = -1;
 
 // How the platform's executables end: empty or ".exe".
 extern const char kExecutableSuffix[];

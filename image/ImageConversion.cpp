@@ -16,6 +16,7 @@
 #include "common/OutputFile.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/FreeImageSource.h"
 #include "image/ImageFormats.h"
 #include "image/ImageHeader.h"
 #include "image/ImageOutcomes.h"
@@ -38,19 +39,6 @@ Outcome Message(Ending ending)
     return ImageOutcome(ending);
 }
 
-// The fields are read as atoi reads them where int and long have the same
-// width: a value beyond the int range gives the nearest limit. wxAtoi itself
-// truncates a 64-bit long here, so "4294967297" would read as 1.
-int ReadSizeField(const wxString& text)
-{
-    const long value = wxAtol(text);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 bool WithinPixelBudget(std::uint64_t width, std::uint64_t height)
 {
     return width * height <= kMaxPixels;
@@ -62,10 +50,10 @@ bool WithinPixelBudget(PixelSize size)
 }
 
 // The file's signature decides; the extension only when the signature is unknown.
-FREE_IMAGE_FORMAT SourceFormat(const std::filesystem::path& path)
+FREE_IMAGE_FORMAT SourceFormat(SourceFile& source, const wxString& name)
 {
-    const FREE_IMAGE_FORMAT bySignature = FileTypeBySignature(path);
-    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(path);
+    const FREE_IMAGE_FORMAT bySignature = FileTypeBySignature(source);
+    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(FileSystemPath(name));
 }
 
 // The height follows the width at the image's own aspect ratio, truncated,
@@ -122,14 +110,14 @@ struct Source
     Orientation orientation = kUpright;
 };
 
-Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, int targetWidth)
+Source LoadSource(FREE_IMAGE_FORMAT format, SourceFile& source, int targetWidth)
 {
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
     if (!FreeImage_FIFSupportsNoPixels(format))
     {
         // Formats without a header-only load are measured once decoded.
-        FreeImageBitmap image(LoadImageFile(format, path, 0));
+        FreeImageBitmap image(LoadImageFile(format, source, 0));
         if (!image)
             return {};
         const PixelSize size = SizeOf(image.get());
@@ -139,12 +127,12 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const std::filesystem::path& path, i
     }
     // The header alone, so that an oversized source is refused before its
     // pixels are allocated.
-    const std::optional<ImageLayout> layout = ReadImageLayout(format, path);
+    const std::optional<ImageLayout> layout = ReadImageLayout(format, source);
     if (!layout || !WithinPixelBudget(layout->stored))
         return {};
     const PixelSize upright = layout->Upright();
     const int flags = LoadFlags(format, upright, targetWidth);
-    return {FreeImageBitmap(LoadImageFile(format, path, flags)), upright, layout->orientation};
+    return {FreeImageBitmap(LoadImageFile(format, source, flags)), upright, layout->orientation};
 }
 
 // The EXIF block that JPEG and WebP outputs carry over would otherwise tell
@@ -388,69 +376,69 @@ long DLL_CALLCONV TellOutput(fi_handle handle)
     return static_cast<long>(static_cast<OutputFile*>(handle)->Tell());
 }
 
-bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
+bool Save(FreeImageBitmap image, const ImageFormat& format, OutputFile& output)
 {
-    OutputFile output(path);
     if (!output.IsOpen())
         return false;
     FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
-    return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Publish();
+    return FreeImage_SaveToHandle(format.format, image.get(), &io, &output, format.saveFlags) && output.Complete();
 }
 } // namespace
 
-Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
+Outcome ConvertImage(const ImageRequest& request, SourceFile& source, OutputFile& output,
                      const ProgressObserver& progress)
 {
-    if (request.sourcePath.empty())
-        return Message(Ending::NoFile);
-
+    // The program has refused such requests already; a worker run by hand
+    // need not have been asked by it.
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
     const int width = ReadSizeField(request.widthText);
-    const int height = ReadSizeField(request.heightText);
-    if (width < 1 || height < 1)
-        return Message(Ending::SizeBelowOne);
-    const ImageFormat* target = FindImageFormat(request.label);
-    if (target && ExceedsSizeLimit(*target, width, height))
-        return Message(Ending::IconTooLarge);
-    if (!target)
-        return Message(Ending::UnsupportedTarget);
-
-    const wxString outputPath =
-        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
-    // Writing would truncate the source before it is read.
-    if (IsSameFile(request.sourcePath, outputPath))
-        return Message(Ending::SourceIsTarget);
+    const ImageFormat& target = *FindImageFormat(request.label);
 
     Report(progress, Stage::Opening);
-    if (!IsRegularFile(request.sourcePath))
+    if (!source.IsOpen())
         return Message(Ending::UnreadableSource);
-    const std::filesystem::path sourcePath = FileSystemPath(request.sourcePath);
-    const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(sourcePath);
-    Source source = LoadSource(sourceFormat, sourcePath, width);
-    if (!source.image)
+    const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(source, request.sourcePath);
+    Source decoded = LoadSource(sourceFormat, source, width);
+    if (!decoded.image)
         return Message(Ending::UnreadableSource);
 
     Report(progress, Stage::Converting);
-    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, *target);
+    FreeImageBitmap image = PreparePixels(std::move(decoded.image), sourceFormat, target);
     if (!image)
         return Message(Ending::CannotResize);
 
-    const std::optional<int> outputHeight = OutputHeight(source.size.width, source.size.height, width);
+    const std::optional<int> outputHeight = OutputHeight(decoded.size.width, decoded.size.height, width);
     if (!outputHeight ||
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
-    image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
+    image = ScaleUpright(std::move(image), decoded.orientation, width, *outputHeight, request.cores);
     if (!image)
         return Message(Ending::CannotResize);
 
     Report(progress, Stage::Writing);
-    if (!Save(std::move(image), *target, outputPath))
+    if (!Save(std::move(image), target, output))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
 }
 
-std::optional<PixelSize> ImageSizeForFields(const wxString& path)
+Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
+                     const ProgressObserver& progress)
 {
-    if (!IsRegularFile(path))
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+    const wxString outputPath =
+        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    return PublishedImage(ConvertImage(request, source, output, progress), output);
+}
+
+std::optional<PixelSize> ImageSizeForFields(const wxString& name, SourceFile& source)
+{
+    if (!source.IsOpen())
         return std::nullopt;
-    return ImageSizeByExtension(path);
+    return ImageSizeByExtension(name, source);
 }

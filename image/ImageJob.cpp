@@ -1,7 +1,14 @@
 #include "image/ImageJob.h"
 
+#include <climits>
 #include <string>
 
+#include <wx/wxcrt.h>
+
+#include "common/NativePath.h"
+#include "common/OutputPaths.h"
+#include "common/SourceFile.h"
+#include "image/ImageFormats.h"
 #include "image/ImageOutcomes.h"
 
 namespace
@@ -24,6 +31,49 @@ enum SizeRequestField : std::size_t
     kSizeRequestLength,
 };
 } // namespace
+
+int ReadSizeField(const wxString& text)
+{
+    // wxAtoi itself truncates a 64-bit long, so "4294967297" would read as 1:
+    // a value beyond the int range gives the nearest limit instead.
+    const long value = wxAtol(text);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::optional<Outcome> ImageRequestRefusal(const ImageRequest& request)
+{
+    if (request.sourcePath.empty())
+        return ImageOutcome(ImageEnding::NoFile);
+    const int width = ReadSizeField(request.widthText);
+    const int height = ReadSizeField(request.heightText);
+    if (width < 1 || height < 1)
+        return ImageOutcome(ImageEnding::SizeBelowOne);
+    const ImageFormat* target = FindImageFormat(request.label);
+    if (target && ExceedsSizeLimit(*target, width, height))
+        return ImageOutcome(ImageEnding::IconTooLarge);
+    if (!target)
+        return ImageOutcome(ImageEnding::UnsupportedTarget);
+    return std::nullopt;
+}
+
+std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxString& outputPath)
+{
+    // Writing would truncate the source before it is read.
+    if (IsSameFile(sourcePath, outputPath))
+        return ImageOutcome(ImageEnding::SourceIsTarget);
+    return std::nullopt;
+}
+
+Outcome PublishedImage(const Outcome& outcome, OutputFile& output)
+{
+    if (outcome.ending != static_cast<std::size_t>(ImageEnding::Converted))
+        return outcome;
+    return output.Publish() ? outcome : ImageOutcome(ImageEnding::WriteFailed);
+}
 
 Outcome ImageFailureAt(std::optional<Stage> stage)
 {
@@ -59,10 +109,19 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
 {
     request.cores = options.cores;
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+    const wxString outputPath =
+        OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    const SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
     const auto fromReport = [](const EndingReport& report) {
         return ImageOutcomeFromReport(report.ending, report.detail);
     };
-    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), fromReport, ImageFailureAt);
+    const WorkerRun run = RunWorker(ImageRequestRecord(request), options, {source.Handle(), output.Handle()});
+    return PublishedImage(SuperviseConversion(run, fromReport, ImageFailureAt), output);
 }
 
 Record ImageSizeRequestRecord(const wxString& path)
@@ -82,7 +141,12 @@ std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions o
     // However the worker behaves, the dialog waits no longer than this.
     options.inactivityLimit = kSizeReadLimit;
     options.deadline = kSizeReadLimit;
-    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options).size;
+    // Nothing but a regular file is handed over: a FIFO would block its
+    // reader, a folder has no bytes.
+    const SourceFile source = SourceFile::Open(path);
+    if (!source.IsOpen())
+        return std::nullopt;
+    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options, {source.Handle()}).size;
     if (!size)
         return std::nullopt;
     return PixelSize{size->width, size->height};

@@ -3,6 +3,7 @@
 #include "common/NativePath.h"
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImageFile.h"
+#include "image/FreeImageSource.h"
 
 PixelSize SizeOf(FIBITMAP* bitmap)
 {
@@ -11,23 +12,32 @@ PixelSize SizeOf(FIBITMAP* bitmap)
 
 std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)
 {
+    SourceFile source = SourceFile::OpenNative(file);
+    if (!source.IsOpen())
+        return std::nullopt;
+    return ReadImageLayout(format, source);
+}
+
+std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, SourceFile& source)
+{
+    const ReadAt read = ReaderOf(source);
     // FreeImage's header-only load of a progressive JPEG still decodes every
     // scan, a second or more for a large photo; the markers say it at once.
     if (format == FIF_JPEG)
-        if (const std::optional<JpegHeader> header = ReadJpegHeader(file))
+        if (const std::optional<JpegHeader> header = ReadJpegHeader(read))
             return ImageLayout{header->stored, header->orientation};
     // Its header-only load parses every pixel row of an XPM as well.
     if (format == FIF_XPM)
-        if (const std::optional<PixelSize> size = ReadXpmSize(file))
+        if (const std::optional<PixelSize> size = ReadXpmSize(read))
             return ImageLayout{*size, kUpright};
 
     const int flags = FreeImage_FIFSupportsNoPixels(format) ? FIF_LOAD_NOPIXELS : 0;
-    const FreeImageBitmap bitmap(LoadImageFile(format, file, flags));
+    const FreeImageBitmap bitmap(LoadImageFile(format, source, flags));
     if (!bitmap)
         return std::nullopt;
     // FreeImage reads a TIFF's pixels as stored but does not expose its
     // Orientation tag.
-    const Orientation orientation = format == FIF_TIFF ? ReadTiffOrientation(file) : kUpright;
+    const Orientation orientation = format == FIF_TIFF ? ReadTiffOrientation(read) : kUpright;
     return ImageLayout{SizeOf(bitmap.get()), orientation};
 }
 
@@ -41,6 +51,17 @@ std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::file
 
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path)
 {
-    const std::filesystem::path file = FileSystemPath(path);
-    return ReadImageSize(FileTypeByName(file), file);
+    SourceFile source = SourceFile::Open(path);
+    return ImageSizeByExtension(path, source);
+}
+
+std::optional<PixelSize> ImageSizeByExtension(const wxString& name, SourceFile& source)
+{
+    const FREE_IMAGE_FORMAT format = FileTypeByName(FileSystemPath(name));
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return std::nullopt;
+    const std::optional<ImageLayout> layout = ReadImageLayout(format, source);
+    if (!layout)
+        return std::nullopt;
+    return layout->Upright();
 }

@@ -33,6 +33,8 @@
 #include "audio/AudioConversion.h"
 #include "audio/AudioOutcomes.h"
 #include "common/WorkerClient.h"
+#include "common/OutputFile.h"
+#include "common/SourceFile.h"
 #include "common/WorkerProcess.h"
 #include "image/ImageConversion.h"
 #include "image/ImageOutcomes.h"
@@ -384,9 +386,7 @@ TEST(Worker, LongCopyReportsEveryBlock)
     WorkerOptions options = Quick();
     int writing = 0;
     options.onNews = [&](const WorkerRun& run) { writing += run.stage == Stage::Writing; };
-    const AudioRequest request{song, "OGG"};
-    const WorkerRun run = RunWorker(AudioRequestRecord(request), options);
-    EXPECT_EQ(AudioBox(run), kAudioDone);
+    EXPECT_EQ(ConvertAudioInWorker({song, "OGG"}, options), kAudioDone);
     EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
     // News arrives in batches when the program polls slower than the blocks
     // come; even so, 30 s of sound is many batches.
@@ -402,7 +402,9 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
     const AudioRequest request{song, "MP3"};
 
     // Ended as soon as it says it writes: the rest of the copy takes far longer.
-    WorkerJob job(AudioRequestRecord(request), Quick());
+    const SourceFile source = SourceFile::Open(song);
+    OutputFile result(OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), song, "MP3"));
+    WorkerJob job(AudioRequestRecord(request), Quick(), {source.Handle(), result.Handle()});
     ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)) || job.Run().wroteOutput; }));
     ASSERT_FALSE(job.Finished());
     EndProcess(job.ProcessId());
@@ -616,17 +618,20 @@ TEST(Worker, HostileWorkerCannotWearTheProgramDown)
 // that keeps reporting, or answers late, gets the fields no size.
 TEST(Worker, SizeReadEndsByItsDeadlineWhateverTheWorkerSays)
 {
+    TempFolder pictures;
+    const wxString picture = pictures / "foto.png";
+    WriteBytes(picture, "not even a picture: the stand-in does not read it");
     for (const char* script : {"hello_request_flood5_size", "hello_request_pulse100_size"})
     {
         TempFolder folder;
         const WorkerOptions options = Fake(folder, script, std::chrono::seconds(60));
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(ImageSizeInWorker("/foto.png", options).has_value()) << script;
+        EXPECT_FALSE(ImageSizeInWorker(picture, options).has_value()) << script;
         // The answer would come after 5 s; the deadline is well before.
         EXPECT_LT(std::chrono::steady_clock::now() - start, kSizeReadLimit + std::chrono::seconds(2)) << script;
     }
     TempFolder folder;
-    const std::optional<PixelSize> size = ImageSizeInWorker("/foto.png", Fake(folder, "hello_request_size"));
+    const std::optional<PixelSize> size = ImageSizeInWorker(picture, Fake(folder, "hello_request_size"));
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 1u);
 }

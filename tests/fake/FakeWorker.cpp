@@ -3,7 +3,7 @@
 // It reads its script from its own file name, steps joined by '_', e.g.
 // "hello_request_converting_abort":
 //   hello      says it speaks the program's protocol; helloN says version N
-//   request    waits for the program's request
+//   request    waits for the program's files and request
 //   opening, converting, writing
 //              reports that stage
 //   pulseN     reports writing N times, 50 ms apart, as a long copy does
@@ -47,6 +47,7 @@ void Send(const std::string& bytes)
         std::_Exit(1);
 }
 
+// Reads the files the program hands over and the request after them.
 void WaitForRequest()
 {
     RecordReader reader(kRequestLimit);
@@ -55,7 +56,10 @@ void WaitForRequest()
         std::string bytes;
         const ChannelRead read = WorkerSide::Receive(bytes);
         reader.Feed(bytes);
-        if (reader.Next() || read != ChannelRead::Data)
+        for (std::optional<Record> record; (record = reader.Next());)
+            if (KindOf(*record) != RecordKind::Files)
+                return;
+        if (read != ChannelRead::Data || reader.Malformed())
             return;
     }
 }
