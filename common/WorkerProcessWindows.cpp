@@ -121,8 +121,10 @@ Handle ErrorOutput()
 }
 
 // A job that holds one worker: it may commit at most kWorkerMemoryLimit, an
-// unhandled exception ends it without an error dialog, and it ends with the
-// job's last handle, so no worker outlives the program.
+// unhandled exception ends it without an error dialog, it ends with the
+// job's last handle, so no worker outlives the program, it can start no
+// other process, and it may not touch the desktop: no windows of others, no
+// clipboard, no global atoms, no display or system settings, no logoff.
 Handle MakeJob()
 {
     Handle job(CreateJobObjectW(nullptr, nullptr));
@@ -130,10 +132,20 @@ Handle MakeJob()
         return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
-                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                              JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+    limits.BasicLimitInformation.ActiveProcessLimit = 1;
     limits.ProcessMemoryLimit = static_cast<SIZE_T>(kWorkerMemoryLimit);
+    JOBOBJECT_BASIC_UI_RESTRICTIONS desktop{};
+    desktop.UIRestrictionsClass = JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
+                                  JOB_OBJECT_UILIMIT_WRITECLIPBOARD | JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS |
+                                  JOB_OBJECT_UILIMIT_DISPLAYSETTINGS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
+                                  JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_EXITWINDOWS;
     if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return Handle();
+    // Wine does not implement desktop restrictions; Windows has them.
+    if (!SetInformationJobObject(job.Get(), JobObjectBasicUIRestrictions, &desktop, sizeof desktop))
+        wxLogTrace(kWorkerTrace, "no desktop restrictions for the worker: %s", wxSysErrorMsgStr());
     return job;
 }
 
@@ -211,7 +223,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path&
                         CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                         &startup.StartupInfo, &started))
     {
-        wxLogTrace(kWorkerTrace, "cannot start %s: %s", executable.native(), wxSysErrorMsgStr());
+        wxLogTrace(kWorkerTrace, "cannot start %s: %s", wxString(executable.native()), wxSysErrorMsgStr());
         return nullptr;
     }
     Handle process(started.hProcess);
