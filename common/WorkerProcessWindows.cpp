@@ -149,6 +149,47 @@ Handle MakeJob()
     return job;
 }
 
+// The worker's rights: the program's own, without its privileges and at low
+// integrity. Windows lets a low-integrity process write no file, folder or
+// registry key of the user's (those are at medium integrity) and open none
+// of the user's other processes; the files the program hands it were opened
+// by the program and stay usable.
+Handle RestrictedToken()
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(),
+                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, &own))
+        return Handle();
+    const Handle ownToken(own);
+    HANDLE restricted = nullptr;
+    if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr, &restricted))
+        return Handle();
+    Handle token(restricted);
+    SID_IDENTIFIER_AUTHORITY labels = SECURITY_MANDATORY_LABEL_AUTHORITY;
+    PSID low = nullptr;
+    if (!AllocateAndInitializeSid(&labels, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &low))
+        return Handle();
+    TOKEN_MANDATORY_LABEL integrity{};
+    integrity.Label.Attributes = SE_GROUP_INTEGRITY;
+    integrity.Label.Sid = low;
+    const BOOL lowered = SetTokenInformation(token.Get(), TokenIntegrityLevel, &integrity,
+                                             static_cast<DWORD>(sizeof integrity + GetLengthSid(low)));
+    FreeSid(low);
+    return lowered ? std::move(token) : Handle();
+}
+
+// Starts the worker with the restricted token; where the system does not let
+// this process use it, with the program's own rights.
+BOOL CreateWorkerProcess(const wchar_t* executable, wchar_t* commandLine, DWORD flags, STARTUPINFOW* startup,
+                         PROCESS_INFORMATION* started)
+{
+    const Handle token = RestrictedToken();
+    if (token && CreateProcessAsUserW(token.Get(), executable, commandLine, nullptr, nullptr, TRUE, flags, nullptr,
+                                      nullptr, startup, started))
+        return TRUE;
+    wxLogTrace(kWorkerTrace, "the worker runs with the program's rights: %s", wxSysErrorMsgStr());
+    return CreateProcessW(executable, commandLine, nullptr, nullptr, TRUE, flags, nullptr, nullptr, startup, started);
+}
 // Passes exactly these handles on to the child: with several workers started
 // at once, one inheriting another's pipe would keep that pipe open and hide
 // the other worker's end from the program.
@@ -219,9 +260,9 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path&
     std::wstring commandLine = L"\"" + executable.native() + L"\"";
     PROCESS_INFORMATION started{};
     // Started suspended so that it runs inside its job from its first instruction.
-    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &started))
+    if (!CreateWorkerProcess(executable.c_str(), commandLine.data(),
+                             CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, &startup.StartupInfo,
+                             &started))
     {
         wxLogTrace(kWorkerTrace, "cannot start %s: %s", wxString(executable.native()), wxSysErrorMsgStr());
         return nullptr;
