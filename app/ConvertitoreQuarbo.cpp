@@ -1,7 +1,7 @@
 #include "app/ConvertitoreQuarbo.h"
 
 #include "app/MainWindow.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 bool ConvertitoreQuarbo::OnInit()
 {

@@ -55,7 +55,7 @@ CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, const SF_INFO& sourceI
         // Each block written shows that a long copy is still moving, and how far.
         copied.done += frames;
         copied.total = std::max(copied.total, copied.done);
-        Report(progress, Stage::Writing, copied);
+        ReportProgress(progress, Stage::Writing, copied);
     }
     return sf_error(source) == SF_ERR_NO_ERROR ? CopyEnd::EndOfSource : CopyEnd::ReadError;
 }
@@ -84,7 +84,7 @@ Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, Output
     if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
         return *refusal;
 
-    Report(progress, Stage::Opening);
+    ReportProgress(progress, Stage::Opening);
     if (!sourceFile.IsOpen())
         return Message(Ending::SourceDoesNotOpen);
     SF_INFO sourceInfo{};
@@ -100,7 +100,7 @@ Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, Output
     if (!sf_format_check(&destinationInfo))
         return Message(Ending::CodecRefuses);
 
-    Report(progress, Stage::Writing);
+    ReportProgress(progress, Stage::Writing);
     // Whoever started the output knows why it could not, and its path.
     if (!output.IsOpen())
         return AudioDestinationOutcome("", "");

@@ -4,7 +4,7 @@
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
 #include "common/SourceFile.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 namespace
 {
@@ -61,14 +61,14 @@ Outcome AudioFailureAt(std::optional<Stage> stage)
 
 Record AudioRequestRecord(const AudioRequest& request)
 {
-    return MakeRecord(RecordKind::AudioRequest, {Field(request.sourcePath), Field(request.label)});
+    return MakeRecord(RecordKind::AudioRequest, {FieldOfText(request.sourcePath), FieldOfText(request.label)});
 }
 
 std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::AudioRequest || record.size() != kAudioRequestLength)
         return std::nullopt;
-    return AudioRequest{Text(record[kSourcePath]), Text(record[kLabel])};
+    return AudioRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel])};
 }
 
 Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)

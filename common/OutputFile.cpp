@@ -1,11 +1,34 @@
 #include "common/OutputFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
 constexpr size_t kBufferSize = 64 * 1024;
 } // namespace
+
+wxString output_temporary::NewName(unsigned long process)
+{
+    static std::atomic<unsigned> counter{0};
+    return wxString::Format(".quarbo-%lu-%u.tmp", process, counter++);
+}
+
+unsigned long output_temporary::OwnerOf(const wxString& name)
+{
+    wxString middle;
+    if (!name.StartsWith(".quarbo-", &middle) || !middle.EndsWith(".tmp", &middle))
+        return 0;
+    const wxString process = middle.BeforeFirst('-');
+    const wxString number = middle.AfterFirst('-');
+    const auto isNumber = [](const wxString& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == wxString::npos && text.length() <= 9;
+    };
+    unsigned long owner = 0;
+    if (!isNumber(process) || !isNumber(number) || !process.ToULong(&owner))
+        return 0;
+    return owner;
+}
 
 OutputFile::OutputFile(const wxString& destination) : m_destination(destination)
 {

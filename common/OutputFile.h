@@ -109,3 +109,12 @@ private:
     std::vector<unsigned char> m_buffer;
     std::int64_t m_bufferStart = 0;
 };
+
+// The name a temporary has in its folder when it must have one,
+// ".quarbo-<process id>-<n>.tmp", and the process such a name says it
+// belongs to (0 for any other name): one pattern for every platform's part.
+namespace output_temporary
+{
+wxString NewName(unsigned long process);
+unsigned long OwnerOf(const wxString& name);
+} // namespace output_temporary

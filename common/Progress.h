@@ -24,7 +24,7 @@ struct Amount
 
 using ProgressObserver = std::function<void(Stage, Amount)>;
 
-inline void Report(const ProgressObserver& observer, Stage stage, Amount amount = {})
+inline void ReportProgress(const ProgressObserver& observer, Stage stage, Amount amount = {})
 {
     if (observer)
         observer(stage, amount);

@@ -146,12 +146,12 @@ std::optional<Record> RecordReader::Next()
     return record;
 }
 
-std::string Field(const wxString& text)
+std::string FieldOfText(const wxString& text)
 {
     return text.utf8_string();
 }
 
-wxString Text(const std::string& field)
+wxString TextOfField(const std::string& field)
 {
     return wxString::FromUTF8(field);
 }

@@ -100,8 +100,9 @@ private:
     bool m_malformed = false;
 };
 
-std::string Field(const wxString& text);
-wxString Text(const std::string& field);
+// A text as a field (UTF-8), and back.
+std::string FieldOfText(const wxString& text);
+wxString TextOfField(const std::string& field);
 // A field holding a whole number of at most nine digits, as std::to_string writes it.
 std::optional<unsigned> FieldNumber(const std::string& field);
 

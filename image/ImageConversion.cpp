@@ -395,7 +395,7 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& source, OutputFile
     const int width = ReadSizeField(request.widthText);
     const ImageFormat& target = *FindImageFormat(request.label);
 
-    Report(progress, Stage::Opening);
+    ReportProgress(progress, Stage::Opening);
     if (!source.IsOpen())
         return Message(Ending::UnreadableSource);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(source, request.sourcePath);
@@ -403,7 +403,7 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& source, OutputFile
     if (!decoded.image)
         return Message(Ending::UnreadableSource);
 
-    Report(progress, Stage::Converting);
+    ReportProgress(progress, Stage::Converting);
     FreeImageBitmap image = PreparePixels(std::move(decoded.image), sourceFormat, target);
     if (!image)
         return Message(Ending::CannotResize);
@@ -416,7 +416,7 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& source, OutputFile
     if (!image)
         return Message(Ending::CannotResize);
 
-    Report(progress, Stage::Writing);
+    ReportProgress(progress, Stage::Writing);
     if (!Save(std::move(image), target, output))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);

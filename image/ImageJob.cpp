@@ -90,9 +90,9 @@ Outcome ImageFailureAt(std::optional<Stage> stage)
 
 Record ImageRequestRecord(const ImageRequest& request)
 {
-    return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
-                                                 Field(request.widthText), Field(request.heightText),
-                                                 std::to_string(request.cores)});
+    return MakeRecord(RecordKind::ImageRequest,
+                      {FieldOfText(request.sourcePath), FieldOfText(request.label), FieldOfText(request.widthText),
+                       FieldOfText(request.heightText), std::to_string(request.cores)});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
@@ -102,8 +102,8 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
     const std::optional<unsigned> cores = FieldNumber(record[kCores]);
     if (!cores)
         return std::nullopt;
-    return ImageRequest{Text(record[kSourcePath]), Text(record[kLabel]), Text(record[kWidthText]),
-                        Text(record[kHeightText]), *cores};
+    return ImageRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel]),
+                        TextOfField(record[kWidthText]), TextOfField(record[kHeightText]), *cores};
 }
 
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
@@ -126,14 +126,14 @@ Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
 
 Record ImageSizeRequestRecord(const wxString& path)
 {
-    return MakeRecord(RecordKind::SizeRequest, {Field(path)});
+    return MakeRecord(RecordKind::SizeRequest, {FieldOfText(path)});
 }
 
 std::optional<wxString> ImageSizeRequestFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::SizeRequest || record.size() != kSizeRequestLength)
         return std::nullopt;
-    return Text(record[kPicturePath]);
+    return TextOfField(record[kPicturePath]);
 }
 
 std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)

@@ -8,7 +8,7 @@
 #include "common/Outcome.h"
 #include "common/OutputFile.h"
 #include "common/Progress.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 #include "common/WorkerProtocol.h"
 #include "image/PixelSize.h"
 

@@ -21,9 +21,10 @@
 
 #include "audio/AudioConversion.h"
 #include "common/NativePath.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageConversion.h"
+#include "image/ImageSize.h"
 
 namespace
 {
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
     std::vector<double> here;
     for (int i = 0; i < repetitions; ++i)
     {
-        here.push_back(Milliseconds([&] { return ImageSizeForFields(photo.sourcePath) ? kDone : Outcome{}; }));
+        here.push_back(Milliseconds([&] { return ImageSizeByExtension(photo.sourcePath) ? kDone : Outcome{}; }));
         inWorker.push_back(Milliseconds([&] { return ImageSizeInWorker(photo.sourcePath, worker) ? kDone : Outcome{}; }));
     }
     std::printf("%-28s in process %9.2f ms   in worker %9.2f ms (pick to fields, round trip included)\n",
@@ -142,6 +143,8 @@ int main(int argc, char** argv)
     {
         WorkerOptions earlier;
         earlier.executable = wxString::FromUTF8(argv[3]);
+        Compare("small image to PNG", repetitions, [&] { return ConvertImageInWorker(small, earlier); },
+                [&] { return ConvertImageInWorker(small, worker); }, "earlier worker|this worker");
         const ImageRequest png{photo.sourcePath, "PNG", "2000", "1"};
         Compare("24 MP photo to PNG 2000", repetitions, [&] { return ConvertImageInWorker(png, earlier); },
                 [&] { return ConvertImageInWorker(png, worker); }, "earlier worker|this worker");

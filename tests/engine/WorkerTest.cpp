@@ -32,7 +32,7 @@
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "audio/AudioOutcomes.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 #include "common/OutputFile.h"
 #include "common/SourceFile.h"
 #include "common/WorkerProcess.h"

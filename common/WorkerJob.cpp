@@ -1,4 +1,4 @@
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 #include <algorithm>
 #include <mutex>
