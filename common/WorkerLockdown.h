@@ -13,8 +13,9 @@
 // and the channel need; opening any file fails, and any other call (a socket,
 // a new process, execve, ptrace, signals to other processes, ...) ends the
 // worker with SIGSYS; and small limits on open files and file size.
-// Builds with AddressSanitizer leave out the seccomp filter: the sanitizer's
-// reports read /proc and its leak check stops the process with ptrace.
+// Builds with AddressSanitizer leave out Landlock and the seccomp filter: the
+// sanitizer's reports and its leak check at exit read /proc/self/maps, and
+// the leak check stops the process with ptrace.
 //
 // Windows: the program starts the worker with a restricted token at low
 // integrity, in a job that allows it no child process and no use of the

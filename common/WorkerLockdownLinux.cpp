@@ -35,6 +35,9 @@ std::uint64_t FileSystemRights(int version)
 // made, removed or run from now on. Descriptors open already stay usable.
 int RestrictFileSystem()
 {
+#ifdef __SANITIZE_ADDRESS__
+    return 0;
+#endif
     const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (version <= 0)
         return 0;

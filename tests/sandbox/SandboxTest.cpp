@@ -100,15 +100,16 @@ bool KernelHasLandlock()
 
 TEST(Lockdown, EveryPartTakesEffectWhereTheSystemOffersIt)
 {
-    const bool landlock = KernelHasLandlock();
+    [[maybe_unused]] const bool landlock = KernelHasLandlock();
     const pid_t child = fork();
     if (child == 0)
     {
         const WorkerSide::Lockdown done = WorkerSide::LockDown();
-        const bool landlockAsOffered = (done.landlockVersion > 0) == landlock;
 #ifdef __SANITIZE_ADDRESS__
+        const bool landlockAsOffered = done.landlockVersion == 0;
         const bool filterAsBuilt = !done.systemCallFilter;
 #else
+        const bool landlockAsOffered = (done.landlockVersion > 0) == landlock;
         const bool filterAsBuilt = done.systemCallFilter;
 #endif
         _exit((done.noNewPrivileges ? 0 : 1) | (done.limits ? 0 : 2) | (landlockAsOffered ? 0 : 4) |
@@ -123,6 +124,9 @@ TEST(Lockdown, EveryPartTakesEffectWhereTheSystemOffersIt)
 // What a subverted decoder would try: each fails, or ends the worker.
 TEST(Lockdown, RefusesEverythingButItsHandles)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "builds with AddressSanitizer leave out Landlock and the system call filter";
+#endif
     Scratch scratch;
     const std::string secret = scratch / "segreto.txt";
     ASSERT_TRUE(Opens(secret, O_WRONLY | O_CREAT));
