@@ -71,7 +71,8 @@ std::optional<Errand> ReadErrand()
     if (!files || KindOf(*files) != RecordKind::Files)
         return std::nullopt;
     Errand errand{SourceFile::Adopt(WorkerSide::HandedFile((*files)[1])),
-                  std::make_unique<OutputFile>(WorkerSide::HandedFile((*files)[2])), {}};
+                  std::make_unique<OutputFile>(WorkerSide::HandedFile((*files)[2])),
+                  {}};
     std::optional<Record> request = reader.Next();
     if (!request)
         return std::nullopt;

@@ -39,8 +39,7 @@ std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const Outpu
 {
     const bool neverStarted =
         report.ending == static_cast<std::size_t>(AudioEnding::DestinationDoesNotOpen) && !output.IsOpen();
-    const std::string detail =
-        neverStarted ? ("System error : " + output.Error() + ".").utf8_string() : report.detail;
+    const std::string detail = neverStarted ? ("System error : " + output.Error() + ".").utf8_string() : report.detail;
     return AudioOutcomeFromReport(report.ending, detail, outputPath);
 }
 

@@ -101,7 +101,7 @@ private:
     NativeHandle m_handle = kNoHandle;
     bool m_handed = false;
     Name m_temporaryName; // empty while the file has no name
-    int m_error = 0;          // first system error; 0 while all went well
+    int m_error = 0;      // first system error; 0 while all went well
     bool m_failed = false;
     std::int64_t m_position = 0;
     // Small writes are gathered before they reach the system: the libraries

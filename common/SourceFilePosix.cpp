@@ -38,7 +38,9 @@ SourceFile SourceFile::Adopt(NativeFile file)
     if (fd < 0)
         return SourceFile();
     NativePtr native(new Native(fd));
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return SourceFile();
     return SourceFile(std::move(native));
@@ -51,7 +53,9 @@ NativeFile SourceFile::Handle() const
 
 std::int64_t SourceFile::Size() const
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (!m_native || fstat(m_native->fd, &status) != 0)
         return -1;
     return status.st_size;
@@ -64,8 +68,8 @@ std::size_t SourceFile::ReadAt(std::uint64_t offset, void* into, std::size_t siz
     std::size_t done = 0;
     while (done < size)
     {
-        const ssize_t read = pread(m_native->fd, static_cast<char*>(into) + done, size - done,
-                                   static_cast<off_t>(offset + done));
+        const ssize_t read =
+            pread(m_native->fd, static_cast<char*>(into) + done, size - done, static_cast<off_t>(offset + done));
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)

@@ -86,8 +86,7 @@ std::string Excerpt(const std::string& bytes)
 }
 
 // A worker that has taken the files and the request, or none.
-std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request,
-                                      HandedFiles files)
+std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request, HandedFiles files)
 {
     if (worker && worker->SendFiles(files.source, files.output) && worker->Send(EncodeRecord(request)))
         return worker;

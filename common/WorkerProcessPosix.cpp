@@ -321,8 +321,7 @@ bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
             names[i] = std::to_string(descriptors.size());
             descriptors.push_back(static_cast<int>(files[i]));
         }
-    return SendWithDescriptors(m_handles->socket.Get(), EncodeRecord(FilesRecord(names[0], names[1])),
-                               descriptors);
+    return SendWithDescriptors(m_handles->socket.Get(), EncodeRecord(FilesRecord(names[0], names[1])), descriptors);
 }
 
 ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)

@@ -116,8 +116,8 @@ Handle ErrorOutput()
         DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
         return Handle(copy);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return Handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                              OPEN_EXISTING, 0, nullptr));
+    return Handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                              nullptr));
 }
 
 // A job that holds one worker: it may commit at most kWorkerMemoryLimit, an
@@ -303,8 +303,8 @@ bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
         HANDLE theirs = nullptr;
         if (files[i] == kNoNativeFile)
             continue;
-        if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(files[i]), m_handles->process.Get(),
-                             &theirs, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(files[i]), m_handles->process.Get(), &theirs,
+                             0, FALSE, DUPLICATE_SAME_ACCESS))
             return false;
         names[i] = std::to_string(reinterpret_cast<std::uintptr_t>(theirs));
     }

@@ -92,8 +92,8 @@ private:
 
     std::size_t m_limit;
     std::deque<Record> m_ready;
-    Record m_record;            // the fields of the record arriving so far
-    std::string m_length;       // the digits of the next field's length so far
+    Record m_record;             // the fields of the record arriving so far
+    std::string m_length;        // the digits of the next field's length so far
     std::size_t m_fieldLeft = 0; // bytes still to come of the field being read
     bool m_inField = false;
     std::size_t m_recordSize = 0;

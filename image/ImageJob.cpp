@@ -102,8 +102,8 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
     const std::optional<unsigned> cores = FieldNumber(record[kCores]);
     if (!cores)
         return std::nullopt;
-    return ImageRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel]),
-                        TextOfField(record[kWidthText]), TextOfField(record[kHeightText]), *cores};
+    return ImageRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel]), TextOfField(record[kWidthText]),
+                        TextOfField(record[kHeightText]), *cores};
 }
 
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)

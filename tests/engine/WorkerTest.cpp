@@ -79,8 +79,7 @@ const Outcome kCannotResize = expected::image::kCannotResize;
 const Outcome kWriteFailed = expected::image::kWriteFailed;
 const Outcome kSourceDoesNotOpen = expected::audio::kSourceDoesNotOpen;
 const Outcome kWorkerMissing{
-    "Errore",
-    "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al programma.",
+    "Errore", "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al programma.",
     wxICON_ERROR};
 const Outcome kWorkerUnusable{"Errore",
                               wxString::FromUTF8("Impossibile avviare la conversione: il programma "
@@ -284,7 +283,8 @@ TEST(Worker, ThatCannotStartSaysSo)
         wxRemoveFile(options.executable);
     }
 
-    EXPECT_EQ(ConvertImageInWorker(kSomeImage, Fake(folder, "silent")), kWorkerUnusable) << "a program that says nothing";
+    EXPECT_EQ(ConvertImageInWorker(kSomeImage, Fake(folder, "silent")), kWorkerUnusable)
+        << "a program that says nothing";
 
 #ifndef _WIN32 // Windows runs a program whatever its permission bits
     WorkerOptions notExecutable = Fake(folder, "hello_request_outcome");
@@ -434,9 +434,14 @@ TEST(Worker, KilledWhileWritingKeepsTheEarlierResultAndLeavesNothingElse)
         std::function<Outcome(const WorkerOptions&)> convert;
     };
     const Case cases[] = {
-        {"Audio", "interrotto.mp3", [&](const WorkerOptions& o) { return ConvertAudioInWorker({song, "MP3"}, o); }},
+        {"Audio", "interrotto.mp3",
+         [&](const WorkerOptions& o) {
+             return ConvertAudioInWorker({song, "MP3"}, o);
+         }},
         {"Immagini", "interrotto.png",
-         [&](const WorkerOptions& o) { return ConvertImageInWorker({picture, "PNG", "4000", "1"}, o); }},
+         [&](const WorkerOptions& o) {
+             return ConvertImageInWorker({picture, "PNG", "4000", "1"}, o);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -474,7 +479,7 @@ TEST(Worker, ReadsTheSizeForTheFieldsOrGivesNoneWithinTheLimit)
         const char* name;
         std::optional<Size> size;
     } cases[] = {
-        {"foto.png", Size(300, 200)}, {"loop.xbm", std::nullopt},  {"tubo.png", std::nullopt},
+        {"foto.png", Size(300, 200)},   {"loop.xbm", std::nullopt},  {"tubo.png", std::nullopt},
         {"cartella.png", std::nullopt}, {"manca.png", std::nullopt},
     };
     for (const auto& c : cases)

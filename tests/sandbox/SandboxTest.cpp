@@ -150,8 +150,8 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
              address.sin_port = htons(9);
              address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
              // Refused at the socket already; a connection would then be a matter of a listener.
-             return fd >= 0 && (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
-                                errno == ECONNREFUSED);
+             return fd >= 0 &&
+                    (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == ECONNREFUSED);
          }},
         {"running /bin/true",
          [] {
@@ -203,7 +203,9 @@ TEST(Lockdown, LeavesWhatAConversionNeeds)
         {"reading the source",
          [&] {
              std::string read(bytes.size(), '\0');
-             struct stat status{};
+             struct stat status
+             {
+             };
              return fstat(source, &status) == 0 && status.st_size == static_cast<off_t>(bytes.size()) &&
                     pread(source, read.data(), read.size(), 0) == static_cast<ssize_t>(read.size()) &&
                     lseek(source, 10, SEEK_SET) == 10 && read == bytes;
