@@ -2,20 +2,21 @@
 
 #include <wx/bmpbndl.h>
 #include <wx/hyperlink.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "common/gui/ProgramIcons.h"
+#include "common/gui/WindowLayout.h"
 
 #include "logo.xpm"
 
 Info::Info(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Informazioni", wxDefaultPosition, wxSize(400, 200), wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, wxID_ANY, "Informazioni", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     SetIcons(ProgramIcons());
-    auto* panel = new wxPanel(this);
+    SizeWithinDisplay(this, wxSize(400, 200));
+    wxWindow* panel = NewContentPanel(this);
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
@@ -25,10 +26,10 @@ Info::Info(wxWindow* parent)
     auto* version = new wxStaticText(panel, wxID_ANY, "Versione " QUARBO_VERSION "\n\nSviluppato da Fenwarto",
                                      wxDefaultPosition, wxDefaultSize, 0);
 
-    column->Add(version, 0, wxALL, 5);
-    column->Add(link, 0, wxALL, 5);
-    outer->Add(logo, 0, wxALL | wxALIGN_CENTER_VERTICAL, 15);
-    outer->Add(column, 0, wxALL | wxALIGN_CENTER_VERTICAL, 15);
+    column->Add(version, 0, wxALL, FromDIP(5));
+    column->Add(link, 0, wxALL, FromDIP(5));
+    outer->Add(logo, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(15));
+    outer->Add(column, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(15));
 
     panel->SetSizer(outer, true);
 }

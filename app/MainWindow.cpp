@@ -4,8 +4,6 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/font.h>
-#include <wx/panel.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "app/Info.h"
@@ -13,6 +11,7 @@
 #include "audio/AudioFormats.h"
 #include "common/gui/FileDrop.h"
 #include "common/gui/ProgramIcons.h"
+#include "common/gui/WindowLayout.h"
 #include "image/ImageConverter.h"
 #include "image/ImageFormats.h"
 
@@ -21,8 +20,10 @@
 
 namespace
 {
-// Fixed size: the layout is drawn for exactly this window.
+// Not resizable: the layout is drawn for the window's usual size.
 constexpr long kStyle = wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX);
+const wxSize kUsualSize(900, 800);
+const wxPoint kInfoButtonPlace(860, 735);
 
 void DecorateTaskButton(wxButton* button, const char* const* xpm, const wxFont& font)
 {
@@ -51,36 +52,47 @@ FileKind KindOf(const wxString& path)
 } // namespace
 
 MainWindow::MainWindow()
-    : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxSize(900, 800), kStyle)
+    : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle)
 {
     SetIcons(ProgramIcons());
-    auto* panel = new wxPanel(this);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const wxFont titleFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-    const wxFont buttonFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    SizeWithinDisplay(this, kUsualSize);
+    wxWindow* panel = NewContentPanel(this);
 
     // With the theme's usual padding a 20 x 20 button has no room left for its
     // label; exact fit drops the padding so the question mark shows.
-    auto* infoButton = new wxButton(panel, wxID_ANY, "?", wxPoint(860, 735), wxSize(20, 20), wxBU_EXACTFIT);
+    auto* infoButton = new wxButton(panel, wxID_ANY, "?", wxDefaultPosition, FromDIP(wxSize(20, 20)), wxBU_EXACTFIT);
     auto* welcome = new wxStaticText(panel, wxID_ANY, "Benvenuto nel convertitore quarbo!");
-    auto* imageButton = new wxButton(panel, wxID_ANY, "Converti o scala immagine", wxDefaultPosition, wxSize(850, 80));
-    auto* audioButton = new wxButton(panel, wxID_ANY, "Converti audio", wxDefaultPosition, wxSize(850, 80));
+    const wxSize taskButtonSize = FromDIP(wxSize(850, 80));
+    auto* imageButton = new wxButton(panel, wxID_ANY, "Converti o scala immagine", wxDefaultPosition, taskButtonSize);
+    auto* audioButton = new wxButton(panel, wxID_ANY, "Converti audio", wxDefaultPosition, taskButtonSize);
 
-    DecorateTaskButton(imageButton, image_button_xpm, buttonFont);
-    DecorateTaskButton(audioButton, audio_button_xpm, buttonFont);
-    welcome->SetFont(titleFont);
-
-    sizer->Add(welcome, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(imageButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(audioButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    DecorateTaskButton(imageButton, image_button_xpm, LabelFont());
+    DecorateTaskButton(audioButton, audio_button_xpm, LabelFont());
+    welcome->SetFont(TitleFont());
 
     infoButton->Bind(wxEVT_BUTTON, &MainWindow::OnInfoButton, this);
     imageButton->Bind(wxEVT_BUTTON, &MainWindow::OnImageButton, this);
     audioButton->Bind(wxEVT_BUTTON, &MainWindow::OnAudioButton, this);
 
-    panel->SetSizer(sizer, true);
+    SetColumn(panel, {{welcome, 5, wxALL}, {imageButton, 5, wxALL}, {audioButton, 5, wxALL}});
+    PlaceInfoButton(infoButton);
+    // The window's size changes only when Windows moves it to a display of
+    // another scaling.
+    Bind(wxEVT_SIZE, [this, infoButton](wxSizeEvent& event) {
+        PlaceInfoButton(infoButton);
+        event.Skip();
+    });
     infoButton->SetFocus();
-    SetDropTarget(new FileDrop([this](const wxArrayString& paths) { OnDrop(paths); }));
+    SetDropTarget(new FileDrop([this](const wxArrayString& paths) { OpenFiles(paths); }));
+}
+
+// The "?" stands alone near the bottom-right corner. In a window made smaller
+// than its usual size to fit the screen, it moves in with that corner.
+void MainWindow::PlaceInfoButton(wxWindow* button)
+{
+    wxSize shortfall = FromDIP(kUsualSize) - GetSize();
+    shortfall.IncTo(wxSize(0, 0));
+    button->Move(FromDIP(kInfoButtonPlace) - shortfall);
 }
 
 void MainWindow::OnInfoButton(wxCommandEvent&)
@@ -101,9 +113,9 @@ void MainWindow::OnAudioButton(wxCommandEvent&)
     dialog.ShowModal();
 }
 
-// The first file of a known kind decides which dialog opens; it gets the
-// dropped files of that kind. The dialog opens once the drop has finished.
-void MainWindow::OnDrop(const wxArrayString& paths)
+// The dialog opens later, so that a drop has finished (and the program has
+// started) before its modal loop runs.
+void MainWindow::OpenFiles(const wxArrayString& paths)
 {
     FileKind kind = FileKind::Other;
     for (size_t i = 0; i < paths.size() && kind == FileKind::Other; ++i)

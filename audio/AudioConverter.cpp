@@ -4,9 +4,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
-#include <wx/font.h>
 #include <wx/msgdlg.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "audio/AudioJob.h"
@@ -17,35 +15,35 @@
 #include "common/gui/FileDrop.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
+#include "common/gui/WindowLayout.h"
 
 AudioConverter::AudioConverter(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Conversione audio", wxDefaultPosition, wxSize(800, 700))
+    : wxDialog(parent, wxID_ANY, "Conversione audio")
 {
     SetIcons(ProgramIcons());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const wxFont titleFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-    const wxFont labelFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    SizeWithinDisplay(this, wxSize(800, 700));
+    wxWindow* panel = NewContentPanel(this);
+    const wxSize buttonSize = FromDIP(wxSize(120, 50));
 
     // Creation order is the keyboard order: "Seleziona file", "Converti", list.
-    auto* title = new wxStaticText(this, wxID_ANY, "Conversione audio");
-    auto* formatLabel = new wxStaticText(this, wxID_ANY, "Converti in:");
-    auto* selectButton = new wxButton(this, wxID_ANY, "Seleziona file", wxPoint(0, 0), wxSize(120, 50));
-    auto* convertButton = new wxButton(this, wxID_ANY, "Converti", wxPoint(0, 0), wxSize(120, 50));
-    m_formatChoice = new wxChoice(this, wxID_ANY, wxPoint(0, 0), wxSize(150, 30), AudioFormatLabels());
+    auto* title = new wxStaticText(panel, wxID_ANY, "Conversione audio");
+    auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
+    auto* selectButton = new wxButton(panel, wxID_ANY, "Seleziona file", wxPoint(0, 0), buttonSize);
+    auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
+    m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
     // Below "Converti", so that it moves nothing above it.
-    m_selectionLine = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    m_selectionLine = new wxStaticText(panel, wxID_ANY, wxEmptyString);
 
-    title->SetFont(titleFont);
-    formatLabel->SetFont(labelFont);
+    title->SetFont(TitleFont());
+    formatLabel->SetFont(LabelFont());
 
-    SetSizer(sizer);
-    sizer->Add(title, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(selectButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 25);
-    sizer->Add(formatLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
-    sizer->Add(m_formatChoice, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(convertButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
-    sizer->Add(m_selectionLine, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 10);
+    SetColumn(panel, {{title, 5, wxALL},
+                      {selectButton, 25},
+                      {formatLabel, 30},
+                      {m_formatChoice, 5},
+                      {convertButton, 30},
+                      {m_selectionLine, 10}});
 
     selectButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
@@ -67,7 +65,7 @@ void AudioConverter::SelectFiles(const wxArrayString& paths)
 {
     m_selectedPaths = paths;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
-    Layout();
+    RelayoutColumn(m_selectionLine->GetParent());
 }
 
 void AudioConverter::OnConvert(wxCommandEvent&)
@@ -77,6 +75,6 @@ void AudioConverter::OnConvert(wxCommandEvent&)
         const AudioRequest request{path, label};
         return [request](const WorkerOptions& options) { return ConvertAudioInWorker(request, options); };
     };
-    const ConversionsRun run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
     ReportRun(this, run, kAudioBatch);
 }

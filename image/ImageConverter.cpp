@@ -4,9 +4,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
-#include <wx/font.h>
 #include <wx/msgdlg.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
@@ -18,6 +16,7 @@
 #include "common/gui/FileDrop.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
+#include "common/gui/WindowLayout.h"
 #include "image/ImageJob.h"
 #include "image/ImageFormats.h"
 
@@ -25,10 +24,12 @@ namespace
 {
 const wxSize kFieldSize(150, 25);
 const wxSize kButtonSize(120, 50);
+// How many picked files the size fields try before they stay as they are.
+constexpr size_t kSizeReadTries = 5;
 
 wxTextCtrl* CreateSizeField(wxWindow* parent)
 {
-    return new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), kFieldSize, 0,
+    return new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), parent->FromDIP(kFieldSize), 0,
                           wxTextValidator(wxFILTER_NUMERIC), "text");
 }
 
@@ -39,48 +40,48 @@ wxStaticText* CreateLabel(wxWindow* parent, const wxString& text)
 
 wxButton* CreateButton(wxWindow* parent, const wxString& label)
 {
-    return new wxButton(parent, wxID_ANY, label, wxPoint(0, 0), kButtonSize, 0, wxDefaultValidator, "button");
+    return new wxButton(parent, wxID_ANY, label, wxPoint(0, 0), parent->FromDIP(kButtonSize), 0, wxDefaultValidator,
+                        "button");
 }
 } // namespace
 
 ImageConverter::ImageConverter(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Conversione e scalatura immagini", wxDefaultPosition, wxSize(800, 700),
+    : wxDialog(parent, wxID_ANY, "Conversione e scalatura immagini", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "dialog")
 {
     SetIcons(ProgramIcons());
+    SizeWithinDisplay(this, wxSize(800, 700));
+    wxWindow* panel = NewContentPanel(this);
     // Creation order is the keyboard order: fields, "Seleziona file", "Converti", list.
-    m_widthCtrl = CreateSizeField(this);
-    m_heightCtrl = CreateSizeField(this);
-    auto* heading = CreateLabel(this, "Converti o scala immagine");
-    auto* formatLabel = CreateLabel(this, "Converti in:");
-    auto* selectButton = CreateButton(this, "Seleziona file");
-    auto* widthLabel = CreateLabel(this, "Larghezza:");
-    auto* heightLabel = CreateLabel(this, "Altezza:");
-    auto* convertButton = CreateButton(this, "Converti");
-    m_formatChoice = new wxChoice(this, wxID_ANY, wxPoint(0, 0), wxSize(150, 30), ImageFormatLabels(), 0,
+    m_widthCtrl = CreateSizeField(panel);
+    m_heightCtrl = CreateSizeField(panel);
+    auto* heading = CreateLabel(panel, "Converti o scala immagine");
+    auto* formatLabel = CreateLabel(panel, "Converti in:");
+    auto* selectButton = CreateButton(panel, "Seleziona file");
+    auto* widthLabel = CreateLabel(panel, "Larghezza:");
+    auto* heightLabel = CreateLabel(panel, "Altezza:");
+    auto* convertButton = CreateButton(panel, "Converti");
+    m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), ImageFormatLabels(), 0,
                                   wxDefaultValidator, "choice");
     m_formatChoice->SetSelection(0);
     // Below "Converti", so that it moves nothing above it.
-    m_selectionLine = CreateLabel(this, wxEmptyString);
+    m_selectionLine = CreateLabel(panel, wxEmptyString);
 
-    heading->SetFont(wxFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-    const wxFont labelFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-    formatLabel->SetFont(labelFont);
-    heightLabel->SetFont(labelFont);
-    widthLabel->SetFont(labelFont);
+    heading->SetFont(TitleFont());
+    formatLabel->SetFont(LabelFont());
+    heightLabel->SetFont(LabelFont());
+    widthLabel->SetFont(LabelFont());
 
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    SetSizer(sizer);
-    sizer->Add(heading, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(selectButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 25);
-    sizer->Add(formatLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
-    sizer->Add(m_formatChoice, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(widthLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
-    sizer->Add(m_widthCtrl, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(heightLabel, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
-    sizer->Add(m_heightCtrl, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 5);
-    sizer->Add(convertButton, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 30);
-    sizer->Add(m_selectionLine, 0, wxTOP | wxALIGN_CENTER_HORIZONTAL, 10);
+    SetColumn(panel, {{heading, 5, wxALL},
+                      {selectButton, 25},
+                      {formatLabel, 30},
+                      {m_formatChoice, 5},
+                      {widthLabel, 30},
+                      {m_widthCtrl, 5},
+                      {heightLabel, 30},
+                      {m_heightCtrl, 5},
+                      {convertButton, 30},
+                      {m_selectionLine, 10}});
 
     selectButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
@@ -105,7 +106,7 @@ void ImageConverter::SelectFiles(const wxArrayString& paths)
 {
     m_selectedPaths = paths;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
-    Layout();
+    RelayoutColumn(m_selectionLine->GetParent());
     UpdateSizeFields();
 }
 
@@ -119,19 +120,18 @@ void ImageConverter::OnFormatChanged(wxCommandEvent&)
 void ImageConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
+    const bool batch = m_selectedPaths.size() > 1;
     const auto conversionFor = [&](const wxString& path) -> Conversion {
-        const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue()};
+        const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0, batch};
         return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
     };
-    const ConversionsRun run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
     ReportRun(nullptr, run, kImageBatch);
 }
 
 void ImageConverter::UpdateSizeFields()
 {
-    if (m_selectedPaths.empty() || m_selectedPaths[0].empty())
-        return;
-    const std::optional<PixelSize> size = ImageSizeInWorker(m_selectedPaths[0], DialogWorkerOptions());
+    const std::optional<PixelSize> size = FirstReadableSize();
     if (!size)
         return;
 
@@ -145,4 +145,20 @@ void ImageConverter::UpdateSizeFields()
     }
     m_widthCtrl->SetValue(wxString::Format("%u", size->width));
     m_heightCtrl->SetValue(wxString::Format("%u", size->height));
+}
+
+// The fields show the first picked picture whose size can be read, so that
+// an unreadable first file does not leave them empty for the rest.
+std::optional<PixelSize> ImageConverter::FirstReadableSize() const
+{
+    size_t tried = 0;
+    for (const wxString& path : m_selectedPaths)
+    {
+        // Each read may take up to its limit on a hostile file: a few are enough.
+        if (path.empty() || tried++ == kSizeReadTries)
+            break;
+        if (const std::optional<PixelSize> size = ImageSizeInWorker(path, DialogWorkerOptions()))
+            return size;
+    }
+    return std::nullopt;
 }

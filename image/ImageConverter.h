@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
+
+#include "image/PixelSize.h"
 
 class wxChoice;
 class wxStaticText;
@@ -21,6 +25,7 @@ private:
     void OnFormatChanged(wxCommandEvent& event);
     void OnConvert(wxCommandEvent& event);
     void UpdateSizeFields();
+    std::optional<PixelSize> FirstReadableSize() const;
 
     wxTextCtrl* m_widthCtrl;
     wxTextCtrl* m_heightCtrl;

@@ -11,16 +11,12 @@
 
 namespace
 {
-// A JPEG has a handful of segments before its frame header: APPn blocks
-// (ICC profiles split over many APP2 segments among them), tables and
-// comments. A file that goes on much longer than this is not worth reading.
-constexpr int kMaxJpegSegments = 1024;
-
 // A TIFF's first directory has a few dozen entries.
 constexpr unsigned kMaxDirectoryEntries = 1024;
 
 constexpr std::uint16_t kOrientationTagId = 0x0112;
 constexpr std::uint16_t kShortType = 3;
+constexpr std::uint16_t kLongType = 4;
 constexpr char kExifPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
 
 bool ReadExactly(const ReadAt& read, std::uint64_t offset, void* into, std::size_t size)
@@ -115,6 +111,27 @@ bool HasNoLength(std::uint8_t marker)
 {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
+
+// The first '"' at or after `from` that is not inside a C comment, as a C
+// compiler (and libXpm) would see the XPM's strings; npos when none.
+std::size_t FirstQuoteOutsideComments(const std::string& text, std::size_t from)
+{
+    for (std::size_t at = from; at < text.size(); ++at)
+    {
+        if (text[at] == '"')
+            return at;
+        if (text.compare(at, 2, "/*") == 0)
+        {
+            at = text.find("*/", at + 2);
+            if (at == std::string::npos)
+                return at;
+            ++at;
+        }
+    }
+    return std::string::npos;
+}
+
+constexpr char kPngSignature[] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
 } // namespace
 
 bool SwapsSides(Orientation orientation)
@@ -148,10 +165,15 @@ std::optional<OrientationTag> FindOrientationTag(const ReadAt& read)
             return std::nullopt;
         if (order->Get16(entry) != kOrientationTagId)
             continue;
-        // A count of one short keeps the value in the entry itself.
-        if (order->Get16(entry + 2) != kShortType || order->Get32(entry + 4) != 1)
+        // One value, short as the standard has it or long as some writers
+        // store it (libtiff reads both), is kept in the entry itself.
+        const std::uint16_t type = order->Get16(entry + 2);
+        if ((type != kShortType && type != kLongType) || order->Get32(entry + 4) != 1)
             return std::nullopt;
-        return OrientationTag{order->Get16(entry + 8), at + 8};
+        if (type == kLongType)
+            return OrientationTag{static_cast<Orientation>(std::min<std::uint32_t>(order->Get32(entry + 8), 9)),
+                                  at + 8, 4};
+        return OrientationTag{order->Get16(entry + 8), at + 8, 2};
     }
     return std::nullopt;
 }
@@ -162,18 +184,22 @@ Orientation ReadTiffOrientation(const ReadAt& read)
     return tag ? Normalised(tag->value) : kUpright;
 }
 
+// Reads the markers up to the first scan, as libjpeg does: the frame header
+// gives the size, and the first EXIF block the orientation, whether it comes
+// before the frame header or, as some writers put it, after.
 std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
 {
     std::uint8_t start[2];
     if (!ReadExactly(read, 0, start, sizeof start) || start[0] != 0xFF || start[1] != 0xD8)
         return std::nullopt;
+    std::optional<PixelSize> stored;
     std::optional<Orientation> orientation;
     std::uint64_t position = 2;
-    for (int segment = 0; segment < kMaxJpegSegments; ++segment)
+    for (;;)
     {
         std::uint8_t marker[2];
         if (!ReadExactly(read, position, marker, sizeof marker) || marker[0] != 0xFF)
-            return std::nullopt;
+            break;
         if (marker[1] == 0xFF)
         {
             // A fill byte before the marker.
@@ -183,37 +209,40 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
         position += 2;
         if (HasNoLength(marker[1]))
             continue;
+        // The pixels, or the end: no more headers.
+        if (marker[1] == 0xDA || marker[1] == 0xD9 || marker[1] == 0xD8)
+            break;
         std::uint8_t lengthBytes[2];
         if (!ReadExactly(read, position, lengthBytes, sizeof lengthBytes))
-            return std::nullopt;
+            break;
         const std::uint16_t length = BigEndian16(lengthBytes);
         if (length < 2)
-            return std::nullopt;
-        if (IsFrameHeader(marker[1]))
+            break;
+        if (IsFrameHeader(marker[1]) && !stored)
         {
             // Precision, then height and width.
             std::uint8_t frame[5];
             if (length < 2 + sizeof frame || !ReadExactly(read, position + 2, frame, sizeof frame))
                 return std::nullopt;
-            const PixelSize stored{BigEndian16(frame + 3), BigEndian16(frame + 1)};
+            stored = PixelSize{BigEndian16(frame + 3), BigEndian16(frame + 1)};
             // A height of 0 is given later, after the pixels; not worth the search.
-            if (stored.width == 0 || stored.height == 0)
+            if (stored->width == 0 || stored->height == 0)
                 return std::nullopt;
-            return JpegHeader{stored, orientation.value_or(kUpright)};
         }
-        // The pixels, or the end, before any frame header.
-        if (marker[1] == 0xDA || marker[1] == 0xD9 || marker[1] == 0xD8)
-            return std::nullopt;
         if (marker[1] == 0xE1 && !orientation)
         {
             std::vector<std::uint8_t> payload(length - 2u);
             if (!ReadExactly(read, position + 2, payload.data(), payload.size()))
-                return std::nullopt;
+                break;
             orientation = ExifOrientation(payload);
         }
+        if (stored && orientation)
+            break;
         position += length;
     }
-    return std::nullopt;
+    if (!stored)
+        return std::nullopt;
+    return JpegHeader{*stored, orientation.value_or(kUpright)};
 }
 
 std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file)
@@ -221,12 +250,47 @@ std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file)
     return ReadFile<std::optional<JpegHeader>>(file, ReadJpegHeader, std::nullopt);
 }
 
+Orientation ReadPngOrientation(const ReadAt& read)
+{
+    std::uint8_t signature[sizeof kPngSignature];
+    if (!ReadExactly(read, 0, signature, sizeof signature) ||
+        std::memcmp(signature, kPngSignature, sizeof signature) != 0)
+        return kUpright;
+    // Each chunk: its length, its type, its data and a CRC. The walk skips
+    // the data, so it costs one read per chunk whatever the picture's size.
+    for (std::uint64_t position = sizeof signature;;)
+    {
+        std::uint8_t head[8];
+        if (!ReadExactly(read, position, head, sizeof head))
+            return kUpright;
+        const std::uint32_t length = ByteOrder{false}.Get32(head);
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+            return kUpright;
+        if (std::memcmp(head + 4, "eXIf", 4) == 0)
+        {
+            const std::uint64_t data = position + sizeof head;
+            // Some writers keep the JPEG's "Exif\0\0" before the TIFF structure.
+            std::uint8_t prefix[sizeof kExifPrefix];
+            const bool prefixed = length >= sizeof prefix && ReadExactly(read, data, prefix, sizeof prefix) &&
+                                  std::memcmp(prefix, kExifPrefix, sizeof prefix) == 0;
+            const std::uint64_t body = data + (prefixed ? sizeof prefix : 0);
+            const std::uint64_t end = data + length;
+            return ReadTiffOrientation([&read, body, end](std::uint64_t offset, void* into, std::size_t size) {
+                if (body + offset >= end)
+                    return std::size_t(0);
+                return read(body + offset, into, static_cast<std::size_t>(std::min<std::uint64_t>(size, end - body - offset)));
+            });
+        }
+        position += sizeof head + std::uint64_t(length) + 4;
+    }
+}
+
 std::optional<PixelSize> ReadXpmSize(const ReadAt& read)
 {
     std::string start(kXpmHeaderLimit, '\0');
     start.resize(read(0, start.data(), start.size()));
     const std::size_t brace = start.find('{');
-    const std::size_t open = start.find('"', brace == std::string::npos ? brace : brace + 1);
+    const std::size_t open = FirstQuoteOutsideComments(start, brace == std::string::npos ? brace : brace + 1);
     const std::size_t close = open == std::string::npos ? open : start.find('"', open + 1);
     if (close == std::string::npos)
         return std::nullopt;
@@ -249,6 +313,11 @@ Orientation ReadTiffOrientation(const std::filesystem::path& file)
     return ReadFile<Orientation>(file, ReadTiffOrientation, kUpright);
 }
 
+Orientation ReadPngOrientation(const std::filesystem::path& file)
+{
+    return ReadFile<Orientation>(file, ReadPngOrientation, kUpright);
+}
+
 bool MarkExifUpright(std::uint8_t* exif, std::size_t size)
 {
     if (size >= sizeof kExifPrefix && std::memcmp(exif, kExifPrefix, sizeof kExifPrefix) == 0)
@@ -265,7 +334,7 @@ bool MarkExifUpright(std::uint8_t* exif, std::size_t size)
     if (!order || !tag)
         return false;
     // The tag's value bytes were read, so they lie inside the block.
-    exif[tag->offset + (order->little ? 0 : 1)] = kUpright;
-    exif[tag->offset + (order->little ? 1 : 0)] = 0;
+    std::memset(exif + tag->offset, 0, tag->size);
+    exif[tag->offset + (order->little ? 0 : tag->size - 1)] = kUpright;
     return true;
 }

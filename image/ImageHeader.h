@@ -10,12 +10,12 @@
 
 // What a picture's header says about it, read from its bytes without
 // decoding anything: a JPEG's size from its frame header, an XPM's from its
-// values line, and the orientation that EXIF (in a JPEG) or a TIFF's own tag
-// gives.
+// values line, and the orientation that EXIF (in a JPEG or a PNG's eXIf
+// chunk) or a TIFF's own tag gives.
 //
-// Every reader is bounded: it reads only what the markers and directories
-// point at, stops at the first frame header, gives up after a fixed number
-// of segments or directory entries, and gives "unknown" for a truncated or
+// Every reader is bounded: it reads only what the markers, chunks and
+// directories point at, stops at a JPEG's first scan, gives up after a fixed
+// number of directory entries, and gives "unknown" for a truncated or
 // malformed header instead of guessing.
 
 // Reads up to `size` bytes at `offset` into `into` and returns how many it
@@ -32,17 +32,22 @@ bool SwapsSides(Orientation orientation);
 PixelSize UprightSize(PixelSize stored, Orientation orientation);
 
 // Where the orientation tag of a TIFF structure (a TIFF file or the body of
-// an EXIF block) is: its value, and the offset of its two value bytes.
+// an EXIF block) is: its value, and the offset and size of its value bytes
+// (two for a short, four for a long).
 struct OrientationTag
 {
     Orientation value = kUpright;
     std::uint64_t offset = 0;
+    std::size_t size = 2;
 };
 std::optional<OrientationTag> FindOrientationTag(const ReadAt& read);
 
 // The orientation a TIFF structure declares; upright when it declares none
 // or a value outside 1 to 8.
 Orientation ReadTiffOrientation(const ReadAt& read);
+
+// The orientation a PNG's eXIf chunk declares; upright without one.
+Orientation ReadPngOrientation(const ReadAt& read);
 
 struct JpegHeader
 {
@@ -61,6 +66,7 @@ std::optional<PixelSize> ReadXpmSize(const ReadAt& read);
 std::optional<JpegHeader> ReadJpegHeader(const std::filesystem::path& file);
 std::optional<PixelSize> ReadXpmSize(const std::filesystem::path& file);
 Orientation ReadTiffOrientation(const std::filesystem::path& file);
+Orientation ReadPngOrientation(const std::filesystem::path& file);
 
 // Rewrites the orientation in an EXIF block (as a JPEG's APP1 segment holds
 // it, with or without its leading "Exif\0\0") to upright, in place. Returns

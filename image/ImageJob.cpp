@@ -21,6 +21,7 @@ enum ImageRequestField : std::size_t
     kWidthText,
     kHeightText,
     kCores,
+    kHeightFollowsPicture,
     kImageRequestLength,
 };
 
@@ -49,7 +50,9 @@ std::optional<Outcome> ImageRequestRefusal(const ImageRequest& request)
     if (request.sourcePath.empty())
         return ImageOutcome(ImageEnding::NoFile);
     const int width = ReadSizeField(request.widthText);
-    const int height = ReadSizeField(request.heightText);
+    // A batch's pictures each keep their own ratio, so the height field is
+    // not theirs; the width alone must then make a valid (square) result.
+    const int height = request.heightFollowsPicture ? width : ReadSizeField(request.heightText);
     if (width < 1 || height < 1)
         return ImageOutcome(ImageEnding::SizeBelowOne);
     const ImageFormat* target = FindImageFormat(request.label);
@@ -92,7 +95,8 @@ Record ImageRequestRecord(const ImageRequest& request)
 {
     return MakeRecord(RecordKind::ImageRequest,
                       {FieldOfText(request.sourcePath), FieldOfText(request.label), FieldOfText(request.widthText),
-                       FieldOfText(request.heightText), std::to_string(request.cores)});
+                       FieldOfText(request.heightText), std::to_string(request.cores),
+                       request.heightFollowsPicture ? "1" : "0"});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
@@ -100,10 +104,12 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
     if (KindOf(record) != RecordKind::ImageRequest || record.size() != kImageRequestLength)
         return std::nullopt;
     const std::optional<unsigned> cores = FieldNumber(record[kCores]);
-    if (!cores)
+    const std::optional<unsigned> heightFollows = FieldNumber(record[kHeightFollowsPicture]);
+    if (!cores || !heightFollows || *heightFollows > 1)
         return std::nullopt;
-    return ImageRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel]), TextOfField(record[kWidthText]),
-                        TextOfField(record[kHeightText]), *cores};
+    return ImageRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel]),
+                        TextOfField(record[kWidthText]), TextOfField(record[kHeightText]), *cores,
+                        *heightFollows == 1};
 }
 
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)

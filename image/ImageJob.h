@@ -26,6 +26,10 @@ struct ImageRequest
     // How many cores scaling may keep busy; 0 for all of them. A conversion
     // in a worker gets the share its options give it.
     unsigned cores = 0;
+    // In a batch the height field shows one picture's height, and each
+    // picture's own aspect ratio gives its result's height: the field is
+    // then not read at all.
+    bool heightFollowsPicture = false;
 };
 
 // A size field read as atoi reads it where int and long have the same width.

@@ -5,6 +5,20 @@
 #include "image/FreeImageFile.h"
 #include "image/FreeImageSource.h"
 
+namespace
+{
+// FreeImage reads the pixels of a TIFF, or of a PNG with an eXIf chunk, as
+// stored, and exposes neither's orientation.
+Orientation StoredOrientation(FREE_IMAGE_FORMAT format, const ReadAt& read)
+{
+    if (format == FIF_TIFF)
+        return ReadTiffOrientation(read);
+    if (format == FIF_PNG)
+        return ReadPngOrientation(read);
+    return kUpright;
+}
+} // namespace
+
 PixelSize SizeOf(FIBITMAP* bitmap)
 {
     return PixelSize{FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap)};
@@ -35,10 +49,7 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, SourceFile&
     const FreeImageBitmap bitmap(LoadImageFile(format, source, flags));
     if (!bitmap)
         return std::nullopt;
-    // FreeImage reads a TIFF's pixels as stored but does not expose its
-    // Orientation tag.
-    const Orientation orientation = format == FIF_TIFF ? ReadTiffOrientation(read) : kUpright;
-    return ImageLayout{SizeOf(bitmap.get()), orientation};
+    return ImageLayout{SizeOf(bitmap.get()), StoredOrientation(format, read)};
 }
 
 std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const std::filesystem::path& file)

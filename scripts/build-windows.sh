@@ -2,7 +2,7 @@
 # Cross-builds the program for 64-bit Windows (Release) with MinGW-w64:
 #   build/windows/                       the build, with the test programs
 #   build/windows/Convertitore Quarbo/   the folder to copy: the two .exe files
-#   build/windows/convertitore-quarbo-win64.exe   the per-user installer
+#   build/windows/convertitore-quarbo-<version>-setup.exe   the per-user installer
 # The libraries come from Debian's source packages, built once into a cache
 # (scripts/windows/build-deps.sh). Checks the executables' resources and that
 # they need no DLL beyond Windows' own.
@@ -32,6 +32,9 @@ rm -rf "$dist" && mkdir -p "$dist"
 cp "$build/convertitore-quarbo.exe" "$build/convertitore-quarbo-worker.exe" "$dist/"
 x86_64-w64-mingw32-strip "$dist"/*.exe
 
-makensis -V2 -NOCD -DDIST="$dist" -DVERSION="$(sed -n 's/^project(.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" \
-    -DOUTFILE="$build/convertitore-quarbo-win64.exe" scripts/windows/installer.nsi
-echo "Windows build: $dist and $build/convertitore-quarbo-win64.exe"
+version=$(sed -n 's/^project(.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+installer="$build/convertitore-quarbo-$version-setup.exe"
+rm -f "$build"/convertitore-quarbo-*-setup.exe
+makensis -V2 -NOCD -INPUTCHARSET UTF8 -DDIST="$dist" -DVERSION="$version" -DOUTFILE="$installer" \
+    scripts/windows/installer.nsi
+echo "Windows build: $dist and $installer"

@@ -6,7 +6,9 @@ Outputs:
   audio_button.xpm         64 x 64, 253 colours, transparent background
   logo.xpm                 128 x 128, 230 colours, opaque
   convertitore-quarbo.png  256 x 256 RGBA logo (the .desktop icon)
-  convertitore-quarbo.ico  the same image as a single PNG-compressed icon
+  convertitore-quarbo.ico  the program file's icon: the logo drawn at 16, 24, 32 and 48
+                           pixels (uncompressed, as every reader of icons takes them) and
+                           the 256 x 256 PNG above, PNG-compressed
 
 Each picture is drawn at eight times its final size and box-filtered down, so
 edges and curves come out anti-aliased. The XPM colour counts are exact, and
@@ -33,6 +35,11 @@ SUPERSAMPLE = 8
 # The opaque logo gets the same grey outside its rounded corners.
 BACKDROP = (240, 240, 240)
 ALPHA_THRESHOLD = 128
+
+# Title bars, task bars, lists of installed programs and Explorer's views ask
+# the program file's icon for these sizes; without them Windows shrinks the
+# 256-pixel image, and at 16 pixels the result is a smudge.
+ICON_SIDES = (16, 24, 32, 48)
 
 
 # ---------------------------------------------------------------- drawing kit
@@ -445,12 +452,33 @@ def png_bytes(image):
     return buffer.getvalue()
 
 
-def write_ico(path, png):
-    """A one-image icon whose image is stored as PNG, as Windows Vista and later read it."""
-    header = struct.pack("<HHH", 0, 1, 1)  # reserved, type 1 = icon, one image
-    # Width and height bytes of 0 stand for 256; no palette; 1 plane; 32 bits.
-    entry = struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(png), 6 + 16)
-    path.write_bytes(header + entry + png)
+def dib_bytes(image):
+    """An icon image as Windows stores small ones: a 32-bit BGRA bitmap, rows
+    from the bottom up, then a 1-bit mask, which readers ignore when the
+    bitmap has alpha but which must be there."""
+    width, height = image.size
+    header = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 32, 0, 0, 0, 0, 0, 0)
+    pixels = bytearray()
+    for y in reversed(range(height)):
+        for x in range(width):
+            r, g, b, a = image.getpixel((x, y))
+            pixels += bytes((b, g, r, a))
+    mask_row = ((width + 31) // 32) * 4
+    return header + bytes(pixels) + bytes(mask_row * height)
+
+
+def write_ico(path, images):
+    """An icon of several images, each given as (side, bytes); a side of 256 is
+    written as 0 in the directory, as the format requires."""
+    header = struct.pack("<HHH", 0, 1, len(images))  # reserved, type 1 = icon, image count
+    offset = 6 + 16 * len(images)
+    entries, data = b"", b""
+    for side, image in images:
+        stored_side = side % 256
+        entries += struct.pack("<BBBBHHII", stored_side, stored_side, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+        data += image
+    path.write_bytes(header + entries + data)
 
 
 def main():
@@ -467,9 +495,10 @@ def main():
     icon = draw_logo(256)
     png = png_bytes(icon)
     (RESOURCES / "convertitore-quarbo.png").write_bytes(png)
-    write_ico(RESOURCES / "convertitore-quarbo.ico", png)
-    print(f"convertitore-quarbo.png and .ico: {icon.size[0]} x {icon.size[1]} RGBA, "
-          f"{len(png)} bytes of PNG")
+    small = [(side, dib_bytes(draw_logo(side))) for side in ICON_SIDES]
+    write_ico(RESOURCES / "convertitore-quarbo.ico", small + [(256, png)])
+    print(f"convertitore-quarbo.png: {icon.size[0]} x {icon.size[1]} RGBA, {len(png)} bytes of PNG; "
+          f".ico: {', '.join(str(side) for side in ICON_SIDES)} and 256 pixels")
 
 
 if __name__ == "__main__":

@@ -116,6 +116,38 @@ inline void WriteOrientedJpeg(FIBITMAP* stored, int orientation, const wxString&
     WriteBytes(path, WithExif(FileBytes(path), CameraExif(orientation)));
 }
 
+// The CRC that ends every PNG chunk (ISO 3309, as PNG defines it).
+inline std::uint32_t PngCrc(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes)
+    {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+inline std::string PngChunk(const char* type, const std::string& data)
+{
+    const auto bigEndian = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+    };
+    const std::string typed = type + data;
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + typed + bigEndian(PngCrc(typed));
+}
+
+// A PNG of the bitmap with an eXIf chunk that says the given orientation,
+// before the pixels or, as later writers may put it, after them.
+inline void WriteOrientedPng(FIBITMAP* stored, int orientation, const wxString& path, bool afterPixels = false)
+{
+    SaveAs(stored, FIF_PNG, path);
+    const std::string png = FileBytes(path);
+    const std::size_t at = afterPixels ? png.size() - 12 : 8 + 25; // before IEND, or after IHDR
+    WriteBytes(path, png.substr(0, at) + PngChunk("eXIf", CameraExif(orientation)) + png.substr(at));
+}
+
 // An uncompressed RGB TIFF of a 24-bit bitmap, one strip, rows from the top,
 // with the given Orientation tag. FreeImage's own writer always writes 1.
 inline void WriteOrientedTiff(FIBITMAP* stored, int orientation, const wxString& path)

@@ -62,7 +62,7 @@ std::chrono::milliseconds& ProgressWindowDelay()
     return delay;
 }
 
-ConversionsRun RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions)
+RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions)
 {
     const auto began = std::chrono::steady_clock::now();
     ConversionPool pool(std::move(conversions), WorkersAtOnce());
@@ -101,7 +101,7 @@ void ShowOutcome(wxWindow* parent, const Outcome& outcome, bool savedSomething, 
 }
 } // namespace
 
-void ReportRun(wxWindow* parent, const ConversionsRun& run, const BatchKind& kind)
+void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind)
 {
     bool savedSomething = false;
     for (const FileResult& file : run.files)

@@ -32,7 +32,8 @@ struct PlannedConversion
 std::vector<PlannedConversion> PlanConversions(const wxArrayString& paths, const wxString& label,
                                                const std::function<Conversion(const wxString& path)>& conversionFor);
 
-struct ConversionsRun
+// How a run ended: each file's result, and whether it was cancelled.
+struct RunResults
 {
     std::vector<FileResult> files;
     bool cancelled = false;
@@ -46,11 +47,12 @@ std::chrono::milliseconds& ProgressWindowDelay();
 // Runs the conversions in workers, at most one per core at a time, while the
 // windows repaint but take no input. If they are not all done after that
 // delay, a modal progress window over the dialog shows how far they are and
-// offers "Annulla"; that, Escape, or closing either window ends every worker
-// at once. Files finished by then keep their results.
-ConversionsRun RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions);
+// offers "Annulla"; that, Escape, or closing the progress window ends every
+// worker at once (so does closing the dialog, where a window manager lets
+// it). Files finished by then keep their results.
+RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions);
 
 // The one box a run ends with: the file's own outcome when it is one file,
 // the batch's summary otherwise. A box that reports saved results offers
 // "Apri cartella" besides OK, which opens their folder.
-void ReportRun(wxWindow* parent, const ConversionsRun& run, const BatchKind& kind);
+void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind);

@@ -7,6 +7,7 @@
 
 #include "common/Batch.h"
 #include "common/gui/ConversionPool.h"
+#include "common/gui/ProgramIcons.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ wxString ElapsedText(std::chrono::steady_clock::duration elapsed)
 ProgressWindow::ProgressWindow(wxWindow* parent, ConversionPool& pool, std::chrono::steady_clock::time_point began)
     : wxDialog(parent, wxID_ANY, "Conversione in corso"), m_pool(pool), m_began(began), m_timer(this)
 {
+    SetIcons(ProgramIcons());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     if (m_pool.Total() > 1)
     {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the cross-built executables in the build folder given: the program
-# carries icon group 103 and the manifest of resources/ as RT_MANIFEST 1, is a
-# GUI-subsystem program entered through WinMain, and neither executable needs
-# a DLL beyond those every Windows has; and that the program carries no codec.
+# carries icon group 103 (with its 16, 24, 32, 48 and 256-pixel images) and
+# the manifest of resources/ as RT_MANIFEST 1, is a GUI-subsystem program
+# entered through WinMain, neither executable needs a DLL beyond those every
+# Windows has, and the program carries no codec.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$1
@@ -17,7 +18,14 @@ grep -q -- '--type=24 --name=1 ' <<<"$resources" || fail "no RT_MANIFEST 1 in $p
 [ "$(grep -c -- '--type=24 ' <<<"$resources")" -eq 1 ] || fail "more than one manifest in $program"
 wrestool -x --raw --type=24 --name=1 "$program" | cmp -s - resources/convertitore-quarbo.manifest \
     || fail "the manifest in $program differs from resources/convertitore-quarbo.manifest"
-wrestool -x --type=14 --name=103 "$program" >/dev/null || fail "icon group 103 unreadable"
+icon=$(mktemp)
+trap 'rm -f "$icon"' EXIT
+if wrestool -x --type=14 --name=103 "$program" >"$icon"; then
+    sides=$(icotool -l "$icon" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
+    [ "$sides" = "16 24 32 48 256 " ] || fail "icon group 103 holds images of ${sides}pixels, not 16 24 32 48 256"
+else
+    fail "icon group 103 unreadable"
+fi
 
 headers=$(x86_64-w64-mingw32-objdump -p "$program")
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "$program is not a GUI-subsystem program"

@@ -77,9 +77,11 @@ TEST(JpegHeaderReader, ReadsTheFrameSizeAndTheFirstExifOrientation)
         {"restart marker without length", kStart + "\xFF\xD0" + kFrame, "4000x3000 o1"},
         {"orientation 9 means nothing", kStart + Segment(0xE1, "Exif" + std::string(2, '\0') + CameraExif(9)) + kFrame,
          "4000x3000 o1"},
-        {"orientation as a long is not read",
+        {"orientation stored as a long, as libtiff reads it",
          kStart + Segment(0xE1, "Exif" + std::string(2, '\0') + ExifBody({{kOrientationTag, kLong, 1, 6}})) + kFrame,
-         "4000x3000 o1"},
+         "4000x3000 o6"},
+        {"EXIF after the frame header", kStart + kTables + kFrame + kExif6 + kPixels, "4000x3000 o6"},
+        {"EXIF after the pixels is not a header", kStart + kFrame + kPixels + kExif6, "4000x3000 o1"},
         {"directory beyond the block",
          kStart + Segment(0xE1, "Exif" + std::string(2, '\0') + "II*\0\xFF\xFF\x00\x00") + kFrame,
          "4000x3000 o1"},
@@ -100,7 +102,7 @@ TEST(JpegHeaderReader, ReadsTheFrameSizeAndTheFirstExifOrientation)
         {"height given after the pixels", kStart + FrameHeader(0xC0, 640, 0) + kPixels, "unknown"},
         {"zero width", kStart + FrameHeader(0xC0, 0, 480) + kPixels, "unknown"},
         {"frame header too short", kStart + Segment(0xC0, std::string(3, '\x10')) + kPixels, "unknown"},
-        {"thousands of segments before the frame", kStart + manyComments + kFrame, "unknown"},
+        {"thousands of segments before the EXIF block", kStart + manyComments + kExif6 + kFrame, "4000x3000 o6"},
         {"a segment length beyond the file", kStart + std::string("\xFF\xE1\xFF\xF0", 4) + "Exif", "unknown"},
     };
     for (const Case& c : cases)
@@ -190,6 +192,8 @@ TEST(XpmHeaderReader, ReadsTheValuesLineAsFreeImageDoes)
     const Case cases[] = {
         {"a comment before the values", "/* XPM */\nstatic char *x[] = {\n/* w h c cpp */\n\"1 1 1 2\",\n" + pixels,
          Size({1, 1})},
+        {"a values line commented out before the real one",
+         "/* XPM */\nstatic char *x[] = {\n/* \"9 9 1 2\" */\n\"1 1 1 2\",\n" + pixels, Size({1, 1})},
         {"a large picture", "/* XPM */\nstatic char *x[]={\"40000 30000 1 2\",\n" + pixels, Size({40000, 30000})},
         {"hot spot values", "/* XPM */\n{\"7 5 1 2 3 4\"", Size({7, 5})},
         {"no brace", "/* XPM */\n\"7 5 1 2\"", std::nullopt},
@@ -213,6 +217,34 @@ TEST(XpmHeaderReader, ReadsTheValuesLineAsFreeImageDoes)
             });
         EXPECT_EQ(sides(size), c.size) << c.why;
     }
+}
+
+TEST(PngHeaderReader, ReadsTheOrientationOfAnyEXifChunk)
+{
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    const std::string header = PngChunk("IHDR", std::string(13, '\x01'));
+    const std::string pixels = PngChunk("IDAT", std::string(40, '\x55'));
+    const std::string end = PngChunk("IEND", "");
+    struct Case
+    {
+        const char* why;
+        std::string bytes;
+        Orientation expected;
+    };
+    const Case cases[] = {
+        {"eXIf before the pixels", signature + header + PngChunk("eXIf", CameraExif(6)) + pixels + end, 6},
+        {"eXIf after the pixels", signature + header + pixels + PngChunk("eXIf", CameraExif(8, true)) + end, 8},
+        {"with the JPEG's Exif prefix",
+         signature + header + PngChunk("eXIf", "Exif" + std::string(2, '\0') + CameraExif(3)) + end, 3},
+        {"no eXIf", signature + header + pixels + end, kUpright},
+        {"after the end", signature + header + end + PngChunk("eXIf", CameraExif(6)), kUpright},
+        {"a chunk longer than the file", signature + header + std::string("\xFF\xFF\xFF\xF0", 4) + "eXIf", kUpright},
+        {"a directory beyond the chunk",
+         signature + PngChunk("eXIf", "II*\0\xF0\x00\x00\x00") + CameraExif(6) + end, kUpright},
+        {"not a PNG", "GIF89a" + header, kUpright},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadPngOrientation(FromBytes(c.bytes)), c.expected) << c.why;
 }
 
 TEST(ExifOrientation, IsRewrittenUprightInPlaceAndNothingElseChanges)
@@ -248,12 +280,15 @@ TEST(ImageSizeFromHeader, IsTheUprightSizeForEveryFormatThatCarriesAnOrientation
     const Case cases[] = {
         {"a.jpg", 1, 120, 80}, {"b.jpg", 3, 120, 80}, {"c.jpg", 6, 80, 120}, {"d.jpg", 8, 80, 120},
         {"e.tif", 5, 80, 120}, {"f.tif", 2, 120, 80}, {"g.tif", 7, 80, 120},
+        {"h.png", 6, 80, 120}, {"i.png", 3, 120, 80},
     };
     for (const Case& c : cases)
     {
         const wxString path = folder / c.name;
         if (wxString(c.name).EndsWith(".jpg"))
             WriteOrientedJpeg(stored.get(), c.orientation, path);
+        else if (wxString(c.name).EndsWith(".png"))
+            WriteOrientedPng(stored.get(), c.orientation, path);
         else
             WriteOrientedTiff(stored.get(), c.orientation, path);
         const std::optional<PixelSize> size = ImageSizeByExtension(path);

@@ -93,8 +93,10 @@ TEST_F(PhotoOrientationTest, EveryOrientationComesOutUprightAtTheUprightWidth)
         WriteOrientedJpeg(stored.get(), t.orientation, jpeg);
         const wxString tiff = m_folder / wxString::Format("tiff%d.tif", t.orientation);
         WriteOrientedTiff(stored.get(), t.orientation, tiff);
+        const wxString png = m_folder / wxString::Format("png%d.png", t.orientation);
+        WriteOrientedPng(stored.get(), t.orientation, png);
 
-        for (const wxString& source : {jpeg, tiff})
+        for (const wxString& source : {jpeg, tiff, png})
             for (const char* label : {"PNG", "JPG"})
             {
                 SCOPED_TRACE(wxFileName(source).GetFullName().utf8_string() + " to " + label);

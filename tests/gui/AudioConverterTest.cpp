@@ -20,7 +20,7 @@ struct AudioDialog
 {
     AudioDialog() : dialog(wxTheApp->GetTopWindow()) {}
 
-    wxWindow* Child(size_t index) { return dialog.GetChildren()[index]; }
+    wxWindow* Child(size_t index) { return Controls(&dialog)[index]; }
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(2)); }
     wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(3)); }
     wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
@@ -36,7 +36,7 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(d.dialog.GetTitle(), "Conversione audio");
     EXPECT_EQ(d.dialog.GetSize(), wxSize(800, 700));
     EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    ASSERT_EQ(d.dialog.GetChildren().size(), 6u);
+    ASSERT_EQ(Controls(&d.dialog).size(), 6u);
     EXPECT_EQ(d.Child(0)->GetLabel(), "Conversione audio");
     EXPECT_EQ(d.Child(1)->GetLabel(), "Converti in:");
     EXPECT_EQ(d.SelectionLine()->GetLabel(), "");

@@ -14,6 +14,7 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
@@ -37,24 +38,24 @@ const wxString kDuplicate =
 // The dialogs' controls by creation order, as their own tests name them.
 wxButton* ButtonAt(wxDialog& dialog, size_t index)
 {
-    return dynamic_cast<wxButton*>(dialog.GetChildren()[index]);
+    return dynamic_cast<wxButton*>(Controls(&dialog)[index]);
 }
 
 wxString SelectionLine(wxDialog& dialog)
 {
-    return dialog.GetChildren().back()->GetLabel();
+    return Controls(&dialog).back()->GetLabel();
 }
 
 wxButton* AudioConvert(AudioConverter& dialog) { return ButtonAt(dialog, 3); }
 wxButton* ImageConvert(ImageConverter& dialog) { return ButtonAt(dialog, 7); }
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
-    return dynamic_cast<wxTextCtrl*>(dialog.GetChildren()[index]);
+    return dynamic_cast<wxTextCtrl*>(Controls(&dialog)[index]);
 }
 
 void ChooseFormat(wxDialog& dialog, size_t index, const wxString& label)
 {
-    auto* choice = dynamic_cast<wxChoice*>(dialog.GetChildren()[index]);
+    auto* choice = dynamic_cast<wxChoice*>(Controls(&dialog)[index]);
     choice->SetStringSelection(label);
     wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
     event.SetEventObject(choice);
@@ -203,7 +204,6 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
         {"Annulla", [](ProgressWindow* window) { Click(CancelButton(window)); }},
         {"Escape", [](ProgressWindow* window) { PressEscape(window); }},
         {"closing the progress window", [](ProgressWindow* window) { window->Close(); }},
-        {"closing the dialog", [](ProgressWindow* window) { window->GetParent()->Close(); }},
     };
     for (const Way& way : ways)
     {
@@ -215,6 +215,40 @@ TEST(Progress, EveryWayToCancelLeavesTheFolderAsItWas)
         EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
         EXPECT_EQ(FileBytes(source), sourceBytes);
     }
+}
+
+// Closed as the user closes it, through the window manager's close button.
+// (The dialog under the progress window cannot be closed meanwhile: a window
+// manager closes no window that a modal window disables.) Runs where a window
+// manager answers wmctrl, as under tests/gui/WithWindowManager.sh.
+TEST(Progress, TheWindowManagersCloseCancels)
+{
+    // A synchronous wxExecute otherwise disables every window while it runs,
+    // and a window manager's close arriving meanwhile would be ignored.
+    constexpr int kQuietly = wxEXEC_SYNC | wxEXEC_NOEVENTS | wxEXEC_HIDE_CONSOLE;
+    if (wxExecute("wmctrl -m", kQuietly) != 0)
+        GTEST_SKIP() << "no window manager on this display";
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    // The window manager takes a moment to manage a new window: a longer sound.
+    const wxString source = WriteTone(folder, "lungo.wav", 4 * kLongEnoughToCancel);
+    const auto closeAsTheUserDoes = [kQuietly](ProgressWindow* window) {
+        // Under the test hook the window is not shown modally: show it, so
+        // that the window manager has it to close.
+        window->Show();
+        ASSERT_TRUE(TurnEventLoopUntil([kQuietly] {
+            wxArrayString managed;
+            wxExecute("wmctrl -l", managed, kQuietly);
+            return wxJoin(managed, '\n').Contains("Conversione in corso");
+        })) << "the window manager never took the progress window";
+        EXPECT_EQ(wxExecute("wmctrl -c \"Conversione in corso\"", kQuietly), 0);
+    };
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({source}));
+    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(closeAsTheUserDoes),
+                  ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
+    EXPECT_TRUE(FolderContent(ProgramOutput::Folder("Audio")).empty());
 }
 
 // The result is written under another name until it is complete, so a
@@ -330,6 +364,36 @@ TEST(Batch, EndsWithOneSummaryBox)
     }
 }
 
+// With several files the fields show the first picture that can be read,
+// and the height, which no result of a batch follows, cannot fail it.
+TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    WriteBytes(folder / "rotta.png", "not an image");
+    const wxString wide = WriteImage(folder, "larga.png", 400, 100);
+    const wxString tall = WriteImage(folder, "alta.png", 100, 400);
+    ImageConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
+    ChooseFormat(dialog, 8, "PNG");
+    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "400");
+    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "100");
+
+    ImageField(dialog, 0)->ChangeValue("40");
+    ImageField(dialog, 1)->ChangeValue("");
+    wxTEST_DIALOG(Click(ImageConvert(dialog)),
+                  ExpectMessageBox("Attenzione",
+                                   expected::WithFolderSeparators(
+                                       "2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini."
+                                       "\n\nNon convertiti:\nrotta.png: ") +
+                                       expected::image::kUnreadableSource.text,
+                                   wxOK | wxHELP | wxICON_WARNING));
+    const std::optional<PixelSize> high = ImageSizeByExtension(ProgramOutput::File("Immagini", "alta.png"));
+    ASSERT_TRUE(high.has_value());
+    EXPECT_EQ(high->width, 40u);
+    EXPECT_EQ(high->height, 160u);
+}
+
 TEST(Batch, AudioSummaryNamesItsOwnFolder)
 {
     TempFolder folder;
@@ -425,5 +489,5 @@ TEST(Results, TheDialogNamesThePickedFileBelowConverti)
     wxTEST_DIALOG(Click(ButtonAt(dialog, 2)), PickFile(WriteTone(folder, "canzone.wav", 800)));
     EXPECT_EQ(SelectionLine(dialog), "canzone.wav");
     EXPECT_EQ(AudioConvert(dialog)->GetRect(), convert);
-    EXPECT_GT(dialog.GetChildren().back()->GetRect().y, convert.GetBottom());
+    EXPECT_GT(Controls(&dialog).back()->GetRect().y, convert.GetBottom());
 }

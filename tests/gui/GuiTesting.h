@@ -241,6 +241,13 @@ private:
 constexpr long kFrameStyleBits =
     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP;
 
+// A window's controls in creation order: the children of the one panel that
+// holds them.
+inline wxWindowList& Controls(wxWindow* window)
+{
+    return window->GetChildren().front()->GetChildren();
+}
+
 // Presses a button as a click does: the event starts at the button itself.
 inline void Click(wxButton* button)
 {

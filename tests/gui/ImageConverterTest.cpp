@@ -26,7 +26,7 @@ struct ImageDialog
 {
     ImageDialog() : dialog(wxTheApp->GetTopWindow()) {}
 
-    wxWindow* Child(size_t index) { return dialog.GetChildren()[index]; }
+    wxWindow* Child(size_t index) { return Controls(&dialog)[index]; }
     wxTextCtrl* Width() { return dynamic_cast<wxTextCtrl*>(Child(0)); }
     wxTextCtrl* Height() { return dynamic_cast<wxTextCtrl*>(Child(1)); }
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(4)); }
@@ -85,7 +85,7 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         {"", "choice", wxSize(150, 30)},
         {"", "staticText", wxDefaultSize},
     };
-    ASSERT_EQ(d.dialog.GetChildren().size(), std::size(expected));
+    ASSERT_EQ(Controls(&d.dialog).size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
     {
         wxWindow* child = d.Child(i);

@@ -6,6 +6,9 @@
 #include <wx/image.h>
 #include <wx/toplevel.h>
 
+#include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
+#include "TempFolder.h"
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
 #include "image/ImageConverter.h"
@@ -30,6 +33,25 @@ bool SamePicture(const wxImage& a, const wxImage& b)
         }
     return true;
 }
+
+
+// The window's icons: the artwork at the sizes title bars, task bars and
+// window switchers ask for, the largest pixel for pixel.
+void ExpectProgramIcons(wxTopLevelWindow* window)
+{
+    ASSERT_NE(window, nullptr);
+    const wxImage artwork(QUARBO_ICON_PNG, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(artwork.IsOk());
+    const wxIconBundle icons = window->GetIcons();
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+    {
+        const wxIcon icon = icons.GetIconOfExactSize(wxSize(side, side));
+        ASSERT_TRUE(icon.IsOk()) << side;
+        EXPECT_EQ(icon.GetSize(), wxSize(side, side));
+    }
+    const wxImage largest = wxBitmap(icons.GetIconOfExactSize(wxSize(256, 256))).ConvertToImage();
+    EXPECT_TRUE(SamePicture(largest, artwork));
+}
 } // namespace
 
 TEST(ProgramIcons, EveryWindowShowsTheProgramsIconAtTheUsualSizes)
@@ -49,22 +71,24 @@ TEST(ProgramIcons, EveryWindowShowsTheProgramsIconAtTheUsualSizes)
         {"audio dialog", &audio},
         {"about box", &info},
     };
-    const wxImage artwork(QUARBO_ICON_PNG, wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(artwork.IsOk());
-
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.window);
-        ASSERT_NE(c.topLevel, nullptr);
-        const wxIconBundle icons = c.topLevel->GetIcons();
-        for (const int side : {16, 24, 32, 48, 64, 128, 256})
-        {
-            const wxIcon icon = icons.GetIconOfExactSize(wxSize(side, side));
-            ASSERT_TRUE(icon.IsOk()) << side;
-            EXPECT_EQ(icon.GetSize(), wxSize(side, side));
-        }
-        // The largest is the artwork itself, pixel for pixel.
-        const wxImage largest = wxBitmap(icons.GetIconOfExactSize(wxSize(256, 256))).ConvertToImage();
-        EXPECT_TRUE(SamePicture(largest, artwork));
+        ExpectProgramIcons(c.topLevel);
     }
+}
+
+TEST(ProgramIcons, TheProgressWindowShowsThemToo)
+{
+    using namespace std::chrono_literals;
+    ProgressWindowAfter atOnce(0ms);
+    TempFolder folder;
+    ProgramOutput output;
+    const wxString sound = folder / "brano.wav";
+    WriteSound(sound, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 44100});
+    AudioConverter dialog(wxTheApp->GetTopWindow());
+    dialog.SelectFiles(wxArrayString(1, sound));
+    wxTEST_DIALOG(Click(FindByLabel<wxButton>(&dialog, "Converti")),
+                  ExpectProgress([](ProgressWindow* window) { ExpectProgramIcons(window); }),
+                  ExpectMessageBox(expected::audio::kConverted));
 }

@@ -51,8 +51,11 @@ check_installed() {
     local report
     report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate refused the entry"
     [ -z "$report" ] || fail "desktop-file-validate: $report"
-    local expected="Exec=\"$prefix/bin/convertitore-quarbo\""
+    local expected="Exec=\"$prefix/bin/convertitore-quarbo\" %F"
     grep -qxF "$expected" "$entry" || fail "expected $expected in: $(grep ^Exec= "$entry")"
+
+    local metainfo="$prefix/share/metainfo/example.quarbo.convertitore_quarbo.metainfo.xml"
+    report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli refused the metainfo: $report"
 }
 
 # A prefix that does not exist yet, with a space and accents on its way.

@@ -1,0 +1,158 @@
+// Files named on the command line, as a file manager's "Apri con" or
+// "Invia a" starts the program: through the program's own start-up.
+
+#include "gui/GuiTesting.h"
+
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include "AudioFixtures.h"
+#include "ImageFixtures.h"
+#include "TempFolder.h"
+#include "audio/AudioConverter.h"
+#include "image/ImageConverter.h"
+
+namespace
+{
+// Runs the program's start-up again as if the program had been started with
+// these arguments after its name, from the given working folder. A second main
+// window opens; it is closed, and the test program's own arguments are put
+// back, when this goes.
+class StartAgain
+{
+public:
+    StartAgain() : m_saved(wxTheApp->argv.GetArguments()) {}
+    ~StartAgain()
+    {
+        SetArguments(m_saved);
+        for (wxWindow* window : m_opened)
+            window->Destroy();
+    }
+    StartAgain(const StartAgain&) = delete;
+    StartAgain& operator=(const StartAgain&) = delete;
+
+    // The working folder is the caller's again before the dialog opens, so a
+    // file named relative to it is found only if start-up made its name whole.
+    void With(const wxString& workingFolder, const std::vector<wxString>& arguments)
+    {
+        wxArrayString all(1, m_saved[0]);
+        for (const wxString& argument : arguments)
+            all.push_back(argument);
+        SetArguments(all);
+        const wxString callersFolder = wxGetCwd();
+        wxSetWorkingDirectory(workingFolder);
+        EXPECT_TRUE(wxTheApp->OnInit());
+        wxSetWorkingDirectory(callersFolder);
+        m_opened.push_back(wxTopLevelWindows.GetLast()->GetData());
+        EXPECT_TRUE(m_opened.back()->IsShown());
+        wxTheApp->ProcessPendingEvents();
+    }
+
+private:
+    static void SetArguments(const wxArrayString& arguments)
+    {
+        std::vector<std::wstring> text;
+        for (const wxString& argument : arguments)
+            text.push_back(argument.ToStdWstring());
+        std::vector<const wchar_t*> pointers;
+        for (const std::wstring& argument : text)
+            pointers.push_back(argument.c_str());
+        wxTheApp->argc = static_cast<int>(pointers.size());
+        wxTheApp->argv.Init(wxTheApp->argc, pointers.data());
+    }
+
+    wxArrayString m_saved;
+    std::vector<wxWindow*> m_opened;
+};
+
+wxString SelectionLine(wxDialog* dialog)
+{
+    return Controls(dialog).back()->GetLabel();
+}
+
+wxString FieldValue(wxDialog* dialog, size_t index)
+{
+    return dynamic_cast<wxTextCtrl*>(Controls(dialog)[index])->GetValue();
+}
+
+// Fixtures every case can name: one image, two sounds, a text file, and an
+// image whose name looks like an option.
+class CommandLineFiles
+{
+public:
+    CommandLineFiles()
+    {
+        for (const char* image : {"foto.png", "-x.png"})
+            fixtures::SaveAs(fixtures::Solid(90, 45, 24, fixtures::Rgba(40, 90, 160)).get(), FIF_PNG,
+                             m_folder / image);
+        for (const char* sound : {"brano.wav", "altro.wav"})
+            WriteSound(m_folder / sound, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 800});
+        WriteBytes(m_folder / "note.txt", "text");
+    }
+
+    wxString operator/(const wxString& name) const { return m_folder / name; }
+    const wxString& Path() const { return m_folder.Path(); }
+
+private:
+    TempFolder m_folder;
+};
+} // namespace
+
+TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
+{
+    const CommandLineFiles files;
+    StartAgain start;
+    const wxString elsewhere = wxGetCwd();
+
+    wxTEST_DIALOG(start.With(elsewhere, {files / "foto.png"}),
+                  CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(dialog), "foto.png");
+                      EXPECT_EQ(FieldValue(dialog, 0), "90");
+                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                  }));
+    wxTEST_DIALOG(start.With(elsewhere, {files / "brano.wav", files / "altro.wav"}),
+                  CancelDialog<AudioConverter>([](AudioConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
+                  }));
+    // Mixed: the first known kind decides, and the files of the other kinds stay out.
+    wxTEST_DIALOG(start.With(elsewhere, {files / "note.txt", files / "brano.wav", files / "foto.png",
+                                         files / "altro.wav"}),
+                  CancelDialog<AudioConverter>([](AudioConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
+                  }));
+    // Files that are not there are left out, as a drop never brings them.
+    wxTEST_DIALOG(start.With(elsewhere, {files / "assente.wav", files / "foto.png"}),
+                  CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(dialog), "foto.png");
+                  }));
+}
+
+// The program has no options: a name with a leading dash is a file, and a
+// name relative to the working folder is found there.
+TEST(CommandLine, TakesEveryArgumentAsAFileFromTheWorkingFolder)
+{
+    const CommandLineFiles files;
+    StartAgain start;
+    wxTEST_DIALOG(start.With(files.Path(), {"--help", "-x.png"}),
+                  CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(dialog), "-x.png");
+                      EXPECT_EQ(FieldValue(dialog, 0), "90");
+                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                  }));
+}
+
+TEST(CommandLine, OpensNothingButTheMainWindowWithoutAKnownFile)
+{
+    const CommandLineFiles files;
+    StartAgain start;
+    const auto noDialog = [](wxDialog* dialog) { ADD_FAILURE() << "opened: " << dialog->GetTitle(); };
+    for (const std::vector<wxString>& arguments : std::vector<std::vector<wxString>>{
+             {}, {files / "note.txt"}, {files / "assente.png"}, {files.Path()}})
+    {
+        wxTEST_DIALOG(start.With(wxGetCwd(), arguments), CancelDialog<wxDialog>(noDialog).Optional());
+    }
+}
