@@ -3,7 +3,7 @@
 #include <wx/filename.h>
 
 #include "app/MainWindow.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "app/ConvertitoreQuarbo.h"
 
@@ -7,12 +8,14 @@ wxIMPLEMENT_APP_NO_MAIN(ConvertitoreQuarbo);
 
 namespace
 {
-// A release build keeps quiet about library assertions and debug chatter.
+// A release build keeps quiet about library assertions and debug chatter,
+// unless a developer asked for traces (WXTRACE=quarbo.worker).
 void PrepareRelease()
 {
 #ifdef NDEBUG
     wxSetAssertHandler(nullptr);
-    wxLog::SetLogLevel(wxLOG_Info);
+    if (!wxGetEnv("WXTRACE", nullptr))
+        wxLog::SetLogLevel(wxLOG_Info);
 #endif
 }
 } // namespace

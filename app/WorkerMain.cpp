@@ -2,18 +2,26 @@
 // in a process of its own, so that a decoder that crashes or never returns on
 // a hostile file cannot take the program's window with it.
 //
-// It says which protocol it speaks as soon as it is ready, reads one request
-// record on its standard input and writes, as it goes, the output folder,
-// each stage it enters and finally the outcome on its standard output. It
-// reads no command line.
+// It says which protocol it speaks as soon as it is ready, then reads on its
+// standard input the files the program opened for it and one request. Before
+// it reads a byte of those files it gives up every other right (see
+// common/WorkerLockdown.h). It writes, as it goes, each stage it enters and
+// finally the ending of its procedure's table on its standard output. It
+// reads no command line and opens no file.
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <wx/init.h>
 
 #include "audio/AudioConversion.h"
-#include "common/OutputPaths.h"
+#include "common/OutputFile.h"
 #include "common/Progress.h"
+#include "common/SourceFile.h"
+#include "common/WorkerLockdown.h"
 #include "common/WorkerProcess.h"
 #include "common/WorkerProtocol.h"
 #include "image/FreeImageInclude.h"
@@ -28,43 +36,73 @@ void Send(const Record& record)
         std::_Exit(1); // the program is gone: nobody to convert for
 }
 
-std::optional<Record> ReadRequest()
+// What the program sends: the files it hands over, then the request.
+struct Errand
 {
-    RecordReader reader;
-    for (;;)
+    SourceFile source;
+    std::unique_ptr<OutputFile> output;
+    Record request;
+};
+
+class RequestReader
+{
+public:
+    std::optional<Record> Next()
     {
-        std::string bytes;
-        const ChannelRead read = WorkerSide::Receive(bytes);
-        reader.Feed(bytes);
-        if (std::optional<Record> record = reader.Next())
-            return record;
-        if (read != ChannelRead::Data || reader.Malformed())
-            return std::nullopt;
+        for (;;)
+        {
+            if (std::optional<Record> record = m_reader.Next())
+                return record;
+            std::string bytes;
+            const ChannelRead read = WorkerSide::Receive(bytes);
+            m_reader.Feed(bytes);
+            if (read != ChannelRead::Data || m_reader.Malformed())
+                return m_reader.Next();
+        }
     }
+
+private:
+    RecordReader m_reader{kRequestLimit};
+};
+
+std::optional<Errand> ReadErrand()
+{
+    RequestReader reader;
+    const std::optional<Record> files = reader.Next();
+    if (!files || KindOf(*files) != RecordKind::Files)
+        return std::nullopt;
+    Errand errand{SourceFile::Adopt(WorkerSide::HandedFile((*files)[1])),
+                  std::make_unique<OutputFile>(WorkerSide::HandedFile((*files)[2])),
+                  {}};
+    std::optional<Record> request = reader.Next();
+    if (!request)
+        return std::nullopt;
+    errand.request = std::move(*request);
+    return errand;
 }
 
-std::optional<Outcome> Convert(const Record& request)
+std::optional<Outcome> Convert(Errand& errand)
 {
     ProgressThrottle throttle([](Stage stage, Amount amount) { Send(StageRecord(stage, amount)); });
     const ProgressObserver report = [&throttle](Stage stage, Amount amount) { throttle(stage, amount); };
     std::optional<Outcome> outcome;
-    if (const std::optional<ImageRequest> image = ImageRequestFromRecord(request))
-        outcome = ConvertImage(*image, OutputFolder, report);
-    else if (const std::optional<AudioRequest> audio = AudioRequestFromRecord(request))
-        outcome = ConvertAudio(*audio, OutputFolder, report);
+    if (const std::optional<ImageRequest> image = ImageRequestFromRecord(errand.request))
+        outcome = ConvertImage(*image, errand.source, *errand.output, report);
+    else if (const std::optional<AudioRequest> audio = AudioRequestFromRecord(errand.request))
+        outcome = ConvertAudio(*audio, errand.source, *errand.output, report);
     throttle.Flush();
     return outcome;
 }
 
 // The last record of a request's answer; none when there is none to give.
-std::optional<Record> Answer(const Record& request)
+std::optional<Record> Answer(Errand& errand)
 {
-    if (const std::optional<wxString> path = ImageSizeRequestFromRecord(request))
+    if (const std::optional<wxString> path = ImageSizeRequestFromRecord(errand.request))
     {
-        const std::optional<PixelSize> size = ImageSizeForFields(*path);
+        const std::optional<PixelSize> size = ImageSizeForFields(*path, errand.source);
         return size ? std::optional<Record>(SizeRecord(size->width, size->height)) : std::nullopt;
     }
-    const std::optional<Outcome> outcome = Convert(request);
+    const std::optional<Outcome> outcome = Convert(errand);
     return outcome ? std::optional<Record>(OutcomeRecord(*outcome)) : std::nullopt;
 }
 } // namespace
@@ -76,8 +114,11 @@ int main()
     FreeImage_Initialise(FALSE);
     Send(HelloRecord());
 
-    const std::optional<Record> request = ReadRequest();
-    const std::optional<Record> answer = request ? Answer(*request) : std::nullopt;
+    std::optional<Errand> errand = ReadErrand();
+    if (!errand)
+        return 2;
+    WorkerSide::LockDown();
+    const std::optional<Record> answer = Answer(*errand);
     if (!answer)
         return 2;
     Send(*answer);

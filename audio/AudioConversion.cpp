@@ -16,10 +16,9 @@ constexpr sf_count_t kBlockFrames = 1024;
 
 using Ending = AudioEnding;
 
-template <typename... Args>
-Outcome Message(Ending ending, const Args&... args)
+Outcome Message(Ending ending)
 {
-    return AudioOutcome(ending, args...);
+    return AudioOutcome(ending);
 }
 
 SF_INFO DestinationDescription(const SF_INFO& source, int format)
@@ -56,7 +55,7 @@ CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, const SF_INFO& sourceI
         // Each block written shows that a long copy is still moving, and how far.
         copied.done += frames;
         copied.total = std::max(copied.total, copied.done);
-        Report(progress, Stage::Writing, copied);
+        ReportProgress(progress, Stage::Writing, copied);
     }
     return sf_error(source) == SF_ERR_NO_ERROR ? CopyEnd::EndOfSource : CopyEnd::ReadError;
 }
@@ -71,51 +70,61 @@ Outcome Transfer(SndFile source, SndFile destination, const SF_INFO& sourceInfo,
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::ReadError)
         return Message(Ending::ReadFailed);
-    if (end == CopyEnd::EndOfSource && finished && output.Publish())
+    if (end == CopyEnd::EndOfSource && finished && output.Complete())
         return Message(Ending::Converted);
     return Message(Ending::WriteFailed);
 }
 } // namespace
 
-Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,
+Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, OutputFile& output,
                      const ProgressObserver& progress)
 {
-    if (request.sourcePath.empty())
-        return Message(Ending::NoFile);
-    if (request.label.empty())
-        return Message(Ending::NoFormat);
+    // The program has refused such requests already; a worker run by hand
+    // need not have been asked by it.
+    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
+        return *refusal;
 
-    const wxString outputPath = OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
-    // Writing would truncate the very file being read.
-    if (IsSameFile(request.sourcePath, outputPath))
-        return Message(Ending::SourceIsTarget);
-
-    Report(progress, Stage::Opening);
-    if (!IsRegularFile(request.sourcePath))
+    ReportProgress(progress, Stage::Opening);
+    if (!sourceFile.IsOpen())
         return Message(Ending::SourceDoesNotOpen);
     SF_INFO sourceInfo{};
-    SndFile source = OpenSndFile(request.sourcePath, SFM_READ, sourceInfo);
+    SndFile source = OpenSndFileSource(sourceFile, sourceInfo);
     if (!source)
         return Message(Ending::SourceDoesNotOpen);
     const AudioFormat* target = FindAudioFormat(request.label);
     if (target && ExceedsChannelLimit(*target, sourceInfo.channels))
-        return Message(Ending::TooManyChannels, sourceInfo.channels);
+        return AudioChannelsOutcome(sourceInfo.channels);
     if (!target)
         return Message(Ending::UnsupportedFormat);
     SF_INFO destinationInfo = DestinationDescription(sourceInfo, target->sndfileFormat);
     if (!sf_format_check(&destinationInfo))
         return Message(Ending::CodecRefuses);
 
-    Report(progress, Stage::Writing);
-    OutputFile output(outputPath);
+    ReportProgress(progress, Stage::Writing);
+    // Whoever started the output knows why it could not, and its path.
     if (!output.IsOpen())
-        return Message(Ending::DestinationDoesNotOpen, "System error : " + output.Error() + ".", outputPath);
+        return AudioDestinationOutcome("", "");
     SndFile destination = OpenSndFileOutput(output, destinationInfo);
     if (!destination)
     {
         source.reset();
-        return Message(Ending::DestinationDoesNotOpen, wxString::FromUTF8(sf_strerror(nullptr)), outputPath);
+        return AudioDestinationOutcome(wxString::FromUTF8(sf_strerror(nullptr)), "");
     }
     return Transfer(std::move(source), std::move(destination), sourceInfo, output, progress);
 }
 
+Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,
+                     const ProgressObserver& progress)
+{
+    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
+        return *refusal;
+    const wxString outputPath =
+        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    const Outcome outcome = ConvertAudio(request, source, output, progress);
+    return PublishedAudio(AudioOutcomeShown({outcome.ending, outcome.detail}, output, outputPath).value_or(outcome),
+                          output);
+}

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "common/Outcome.h"
+#include "common/OutputFile.h"
 #include "common/Progress.h"
 #include "common/WorkerProtocol.h"
 
@@ -21,7 +22,22 @@ struct AudioRequest
     wxString label;
 };
 
-// Converts one audio file in a worker process, for files from anywhere.
+// What is refused before any file is opened: no file, no format.
+std::optional<Outcome> AudioRequestRefusal(const AudioRequest& request);
+// A result that would take the place of its own source.
+std::optional<Outcome> AudioTargetRefusal(const wxString& sourcePath, const wxString& outputPath);
+// The box for the ending a conversion reported, as the program shows it: with
+// the output's path, and the system's reason where the output could not be
+// started. None for an ending or detail the table does not have.
+std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const OutputFile& output,
+                                         const wxString& outputPath);
+// A conversion's outcome once its output is put in place: a failure to do so
+// is a failed write; any other outcome drops the output.
+Outcome PublishedAudio(const Outcome& outcome, OutputFile& output);
+
+// Converts one audio file in a worker process, for files from anywhere: the
+// program opens the source and starts the output, the worker reads and
+// writes only those, and the program puts the result in place.
 Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options);
 
 // How a request travels to the worker.

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "common/OutputFile.h"
+#include "common/SourceFile.h"
 
 // Owns one libsndfile handle: the handle is closed when its owner goes away,
 // whichever way the conversion ends.
@@ -50,6 +51,44 @@ inline sf_count_t Tell(void* user)
     return Of(user).Tell();
 }
 } // namespace sndfile_output
+
+// libsndfile reads a source through these hooks, never by its name.
+namespace sndfile_source
+{
+inline SourceFile& Of(void* user)
+{
+    return *static_cast<SourceFile*>(user);
+}
+inline sf_count_t Length(void* user)
+{
+    return Of(user).Size();
+}
+inline sf_count_t Seek(sf_count_t offset, int whence, void* user)
+{
+    const sf_count_t base = whence == SEEK_CUR ? Of(user).Tell() : whence == SEEK_END ? Of(user).Size() : 0;
+    return base >= 0 && Of(user).Seek(base + offset) ? Of(user).Tell() : -1;
+}
+inline sf_count_t Read(void* data, sf_count_t count, void* user)
+{
+    return static_cast<sf_count_t>(Of(user).Read(data, static_cast<size_t>(count)));
+}
+inline sf_count_t Write(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+inline sf_count_t Tell(void* user)
+{
+    return Of(user).Tell();
+}
+} // namespace sndfile_source
+
+// Opens source for reading; source must outlive the handle.
+inline SndFile OpenSndFileSource(SourceFile& source, SF_INFO& info)
+{
+    static SF_VIRTUAL_IO io{sndfile_source::Length, sndfile_source::Seek, sndfile_source::Read,
+                            sndfile_source::Write, sndfile_source::Tell};
+    return SndFile(sf_open_virtual(&io, SFM_READ, &info, &source));
+}
 
 // Opens output for writing sound described by info; output must outlive the handle.
 inline SndFile OpenSndFileOutput(OutputFile& output, SF_INFO& info)

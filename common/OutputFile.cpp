@@ -1,16 +1,58 @@
 #include "common/OutputFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
 constexpr size_t kBufferSize = 64 * 1024;
 } // namespace
 
+wxString output_temporary::NewName(unsigned long process)
+{
+    static std::atomic<unsigned> counter{0};
+    return wxString::Format(".quarbo-%lu-%u.tmp", process, counter++);
+}
+
+unsigned long output_temporary::OwnerOf(const wxString& name)
+{
+    wxString middle;
+    if (!name.StartsWith(".quarbo-", &middle) || !middle.EndsWith(".tmp", &middle))
+        return 0;
+    const wxString process = middle.BeforeFirst('-');
+    const wxString number = middle.AfterFirst('-');
+    const auto isNumber = [](const wxString& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == wxString::npos && text.length() <= 9;
+    };
+    unsigned long owner = 0;
+    if (!isNumber(process) || !isNumber(number) || !process.ToULong(&owner))
+        return 0;
+    return owner;
+}
+
 OutputFile::OutputFile(const wxString& destination) : m_destination(destination)
 {
     m_buffer.reserve(kBufferSize);
     Create();
+}
+
+OutputFile::OutputFile(NativeFile handed) : m_handed(true)
+{
+    m_buffer.reserve(kBufferSize);
+#ifdef _WIN32
+    m_handle = handed == kNoNativeFile ? kNoHandle : reinterpret_cast<NativeHandle>(handed);
+#else
+    m_handle = static_cast<NativeHandle>(handed);
+#endif
+}
+
+NativeFile OutputFile::Handle() const
+{
+#ifdef _WIN32
+    return m_handle == kNoHandle ? kNoNativeFile : reinterpret_cast<NativeFile>(m_handle);
+#else
+    return m_handle;
+#endif
 }
 
 OutputFile::~OutputFile()
@@ -93,6 +135,8 @@ std::int64_t OutputFile::Length()
 
 bool OutputFile::Publish()
 {
+    if (m_handed)
+        return Flush();
     if (!Flush() || !Finish())
     {
         Discard();

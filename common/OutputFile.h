@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include "common/NativeFile.h"
+
 // A conversion's result on its way to the disk. The bytes go to a temporary
 // file in the destination's folder, and only Publish puts that file under the
 // destination's name, in one rename: until then whatever was at the
@@ -37,6 +39,10 @@ public:
     // not be opened for writing (a read-only file) refuses it, as a plain open
     // for writing would; so does a folder that cannot take the temporary.
     explicit OutputFile(const wxString& destination);
+    // Takes over an output another process started and handed over (the
+    // program, to its worker): written here, but Publish only completes the
+    // writes; the process that started it puts it in place.
+    explicit OutputFile(NativeFile handed);
     // Removes the temporary unless it was published.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -44,6 +50,8 @@ public:
 
     // Whether the output could be started; if not, Error says why.
     bool IsOpen() const { return m_handle != kNoHandle; }
+    // The system's own handle, to hand to a worker; it stays this object's.
+    NativeFile Handle() const;
     // The system's reason for the first failure, as its own text.
     wxString Error() const;
 
@@ -56,19 +64,24 @@ public:
     std::int64_t Tell() const { return m_position; }
     std::int64_t Length();
 
+    // Writes out what is gathered: true when every byte went in. What a
+    // conversion calls once its library has finished the file.
+    bool Complete() { return Flush(); }
+
     // Finishes the file and renames it over the destination. False (and the
     // destination untouched) when any write failed or the file could not be
-    // finished; the temporary is then removed.
+    // finished; the temporary is then removed. A handed output is only
+    // completed: false when any write failed.
     bool Publish();
 
 #ifdef _WIN32
     using Name = std::wstring;
-    using Handle = void*;
-    static inline const Handle kNoHandle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+    using NativeHandle = void*;
+    static inline const NativeHandle kNoHandle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
 #else
     using Name = std::string;
-    using Handle = int;
-    static constexpr Handle kNoHandle = -1;
+    using NativeHandle = int;
+    static constexpr NativeHandle kNoHandle = -1;
 #endif
 
 private:
@@ -85,9 +98,10 @@ private:
     void Fail(int error);
 
     wxString m_destination;
-    Handle m_handle = kNoHandle;
+    NativeHandle m_handle = kNoHandle;
+    bool m_handed = false;
     Name m_temporaryName; // empty while the file has no name
-    int m_error = 0;          // first system error; 0 while all went well
+    int m_error = 0;      // first system error; 0 while all went well
     bool m_failed = false;
     std::int64_t m_position = 0;
     // Small writes are gathered before they reach the system: the libraries
@@ -95,3 +109,12 @@ private:
     std::vector<unsigned char> m_buffer;
     std::int64_t m_bufferStart = 0;
 };
+
+// The name a temporary has in its folder when it must have one,
+// ".quarbo-<process id>-<n>.tmp", and the process such a name says it
+// belongs to (0 for any other name): one pattern for every platform's part.
+namespace output_temporary
+{
+wxString NewName(unsigned long process);
+unsigned long OwnerOf(const wxString& name);
+} // namespace output_temporary

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,27 +23,15 @@ std::string FolderOf(const wxString& destination)
     return FileSystemPath(wxFileName(destination).GetPath());
 }
 
-std::string TemporaryName(const std::string& folder)
-{
-    static std::atomic<unsigned> counter{0};
-    return folder + "/.quarbo-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-}
-
-// The process a temporary's name says it belongs to; 0 for other names.
-pid_t OwnerOf(const char* name)
-{
-    int pid = 0;
-    unsigned number = 0;
-    int length = 0;
-    if (std::sscanf(name, ".quarbo-%d-%u.tmp%n", &pid, &number, &length) != 2 ||
-        name[length] != '\0')
-        return 0;
-    return pid;
-}
-
 bool IsRunning(pid_t pid)
 {
     return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+
+std::string NewTemporaryIn(const std::string& folder)
+{
+    return folder + "/" + output_temporary::NewName(static_cast<unsigned long>(getpid())).ToStdString();
 }
 
 // Temporaries of processes that were killed before they could publish them.
@@ -55,7 +42,7 @@ void RemoveStaleTemporaries(const std::string& folder)
         return;
     while (const dirent* entry = readdir(directory))
     {
-        const pid_t owner = OwnerOf(entry->d_name);
+        const auto owner = static_cast<pid_t>(output_temporary::OwnerOf(wxString::FromUTF8(entry->d_name)));
         if (owner > 0 && owner != getpid() && !IsRunning(owner))
             unlinkat(dirfd(directory), entry->d_name, 0);
     }
@@ -102,7 +89,7 @@ bool OutputFile::Create()
         std::string name;
         do
         {
-            name = TemporaryName(folder);
+            name = NewTemporaryIn(folder);
             fd = open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EEXIST);
         if (fd >= 0)
@@ -163,7 +150,7 @@ bool OutputFile::Finish()
         bool linked = false;
         do
         {
-            name = TemporaryName(folder);
+            name = NewTemporaryIn(folder);
             linked = Link(m_handle, name);
         } while (!linked && errno == EEXIST);
         if (!linked)

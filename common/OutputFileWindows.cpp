@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <cwchar>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -17,22 +15,9 @@ std::wstring FolderOf(const wxString& destination)
     return wxFileName(destination).GetPath().ToStdWstring();
 }
 
-std::wstring TemporaryName(const std::wstring& folder)
+std::wstring NewTemporaryIn(const std::wstring& folder)
 {
-    static std::atomic<unsigned> counter{0};
-    return folder + L"\\.quarbo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(counter++) + L".tmp";
-}
-
-// The process a temporary's name says it belongs to; 0 for other names.
-DWORD OwnerOf(const wchar_t* name)
-{
-    unsigned long pid = 0;
-    unsigned number = 0;
-    int length = 0;
-    if (std::swscanf(name, L".quarbo-%lu-%u.tmp%n", &pid, &number, &length) != 2 || name[length] != L'\0')
-        return 0;
-    return static_cast<DWORD>(pid);
+    return folder + L"\\" + output_temporary::NewName(GetCurrentProcessId()).ToStdWstring();
 }
 
 bool IsRunning(DWORD pid)
@@ -63,7 +48,7 @@ void RemoveStaleTemporaries(const std::wstring& folder)
         return;
     do
     {
-        const DWORD owner = OwnerOf(found.cFileName);
+        const auto owner = static_cast<DWORD>(output_temporary::OwnerOf(found.cFileName));
         if (owner != 0 && owner != GetCurrentProcessId() && !IsRunning(owner))
             DeleteFileW((folder + L"\\" + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
@@ -93,7 +78,7 @@ bool OutputFile::Create()
     std::wstring name;
     do
     {
-        name = TemporaryName(folder);
+        name = NewTemporaryIn(folder);
         file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);

@@ -27,7 +27,7 @@ struct Amount
 
 using ProgressObserver = std::function<void(Stage, Amount)>;
 
-inline void Report(const ProgressObserver& observer, Stage stage, Amount amount = {})
+inline void ReportProgress(const ProgressObserver& observer, Stage stage, Amount amount = {})
 {
     if (observer)
         observer(stage, amount);
@@ -63,7 +63,7 @@ public:
         m_stage = stage;
         m_heldBack.reset();
         m_lastPassed = now;
-        Report(m_observer, stage, amount);
+        ReportProgress(m_observer, stage, amount);
     }
 
     // Passes on the report kept back, if any: call it before the conversion's
@@ -71,7 +71,7 @@ public:
     void Flush()
     {
         if (m_stage && m_heldBack)
-            Report(m_observer, *m_stage, *std::exchange(m_heldBack, std::nullopt));
+            ReportProgress(m_observer, *m_stage, *std::exchange(m_heldBack, std::nullopt));
     }
 
 private:

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include <wx/string.h>
+
+#include "common/NativeFile.h"
 
 // A conversion's source, open for reading. Every decoder reads its bytes
 // through one of these instead of opening the file by its name, so the
@@ -19,11 +22,18 @@ public:
     SourceFile();
     // Opens the file at path; not open when it is not a readable regular file.
     static SourceFile Open(const wxString& path);
+    // The same for a path already in the file system's own form.
+    static SourceFile OpenNative(const std::filesystem::path& file);
+    // Takes over a file opened elsewhere (by the program, for its worker);
+    // not open when it is none or not a regular file.
+    static SourceFile Adopt(NativeFile file);
     ~SourceFile();
     SourceFile(SourceFile&& other) noexcept;
     SourceFile& operator=(SourceFile&& other) noexcept;
 
     bool IsOpen() const;
+    // The system's own handle, to hand to a worker; it stays this object's.
+    NativeFile Handle() const;
 
     // Stream operations at a current position, as the libraries' I/O hooks
     // need them. Read returns how many bytes it read: fewer than asked at the

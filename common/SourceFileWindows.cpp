@@ -20,17 +20,33 @@ void SourceFile::NativeCloser::operator()(Native* native) const
 
 SourceFile SourceFile::Open(const wxString& path)
 {
+    return OpenNative(FileSystemPath(path));
+}
+
+SourceFile SourceFile::OpenNative(const std::filesystem::path& path)
+{
     // Others may go on reading, writing or even deleting the file meanwhile,
     // as with any program that merely reads it.
-    const HANDLE file = CreateFileW(FileSystemPath(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    return Adopt(reinterpret_cast<NativeFile>(file));
+}
+
+SourceFile SourceFile::Adopt(NativeFile handle)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr)
         return SourceFile();
     NativePtr native(new Native(file));
     if (GetFileType(file) != FILE_TYPE_DISK)
         return SourceFile();
     return SourceFile(std::move(native));
+}
+
+NativeFile SourceFile::Handle() const
+{
+    return m_native ? reinterpret_cast<NativeFile>(m_native->handle) : kNoNativeFile;
 }
 
 std::int64_t SourceFile::Size() const

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "common/NativeFile.h"
 
 // The operating system's side of the conversion worker: starting the process,
 // the byte channel on its standard input and output, its memory limit and its
@@ -16,6 +19,10 @@
 // standard. 8 GiB leaves room for that and still refuses the allocations of
 // hundreds of GiB that corrupt headers ask for, before they exhaust the machine.
 constexpr std::uint64_t kWorkerMemoryLimit = std::uint64_t(8) << 30;
+
+// The trace mask under which the program logs how each worker ended and why
+// one could not start; shown when WXTRACE names it.
+constexpr char kWorkerTrace[] = "quarbo.worker";
 
 // What one wait for bytes from the other side brought.
 enum class ChannelRead
@@ -43,6 +50,10 @@ public:
 
     // Writes all of the bytes to the worker's standard input.
     bool Send(const std::string& bytes);
+    // Hands the worker its own copies of the program's open files (each may
+    // be kNoNativeFile) and writes the record that names them: the worker
+    // uses only what it is handed, and opens nothing itself.
+    bool SendFiles(NativeFile source, NativeFile output);
     // Appends to `into` what the worker has written, waiting at most `wait`
     // for the first byte.
     ChannelRead Receive(std::string& into, std::chrono::milliseconds wait);
@@ -51,6 +62,9 @@ public:
     // Whether the worker has exited, without waiting: empty while it runs,
     // otherwise true for a clean exit (status 0) and false for anything else.
     std::optional<bool> Exited();
+    // How it exited (its status or the signal that ended it), once Exited()
+    // has said it did; empty before.
+    const std::string& ExitText() const { return m_exitText; }
     // The operating system's id of the process, to tell it apart in logs and
     // tests.
     long Id() const;
@@ -62,6 +76,7 @@ private:
 
     std::unique_ptr<Handles> m_handles;
     std::optional<bool> m_exit;
+    std::string m_exitText;
 };
 
 // The worker's own side of the same channel.
@@ -69,10 +84,15 @@ namespace WorkerSide
 {
 // Makes this process a worker: it stays within kWorkerMemoryLimit (where
 // the platform lets a process limit itself; elsewhere the program set the
-// limit as it started it), and a crash ends it at once, without a dialog.
+// limit as it started it), a crash ends it at once, without a dialog, and
+// it dies with the program.
 void SetUp();
 // Writes all of the bytes to the program.
 bool Send(const std::string& bytes);
-// Appends to `into` what the program has written, waiting as long as it takes.
+// Appends to `into` what the program has written, waiting as long as it
+// takes; files handed along are kept for HandedFile.
 ChannelRead Receive(std::string& into);
+// The file the program handed over under a name of the files record; the
+// caller owns it. kNoNativeFile for an empty or unknown name.
+NativeFile HandedFile(const std::string& name);
 } // namespace WorkerSide

@@ -3,14 +3,27 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <wx/log.h>
+
+#include "common/WorkerProtocol.h"
 
 extern char** environ;
 
@@ -55,6 +68,66 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
+// The most descriptors one message may carry: a source and an output.
+constexpr size_t kMostHanded = 2;
+
+// Descriptors the program handed the worker, in the order they came, until
+// the worker takes them.
+std::vector<int> handedFiles;
+
+// Reads what is there, and keeps any descriptors that came with it. A
+// worker run by hand may read a plain file or a pipe instead of a socket.
+ssize_t ReadMessage(int fd, char* buffer, size_t size)
+{
+    iovec bytes{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(kMostHanded * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+    if (n < 0 && errno == ENOTSOCK)
+        return read(fd, buffer, size);
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); n >= 0 && part; part = CMSG_NXTHDR(&message, part))
+        if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS)
+        {
+            const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i)
+            {
+                int handed;
+                std::memcpy(&handed, CMSG_DATA(part) + i * sizeof(int), sizeof handed);
+                handedFiles.push_back(handed);
+            }
+        }
+    return n;
+}
+
+// Sends the bytes with copies of the descriptors attached to the first of them.
+bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& descriptors)
+{
+    if (descriptors.empty())
+        return WriteAll(fd, bytes);
+    iovec first{const_cast<char*>(bytes.data()), bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(kMostHanded * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &first;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(descriptors.size() * sizeof(int));
+    cmsghdr* part = CMSG_FIRSTHDR(&message);
+    part->cmsg_level = SOL_SOCKET;
+    part->cmsg_type = SCM_RIGHTS;
+    part->cmsg_len = CMSG_LEN(descriptors.size() * sizeof(int));
+    std::memcpy(CMSG_DATA(part), descriptors.data(), descriptors.size() * sizeof(int));
+    ssize_t n;
+    while ((n = sendmsg(fd, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR)
+        continue;
+    if (n <= 0)
+        return false;
+    return WriteAll(fd, bytes.substr(static_cast<size_t>(n)));
+}
+
 // Both sides read through here; a negative wait waits as long as it takes.
 ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds)
 {
@@ -68,7 +141,7 @@ ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds)
         return ChannelRead::Quiet;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR)
+    while ((n = ReadMessage(fd, buffer, sizeof buffer)) < 0 && errno == EINTR)
         continue;
     if (n < 0)
         return ChannelRead::Failed;
@@ -103,7 +176,7 @@ std::vector<std::string> WorkerEnvironment()
 }
 
 // Starts the executable with `channel` as its standard input and output.
-pid_t Spawn(const std::filesystem::path& executable, int channel)
+pid_t SpawnHere(const std::filesystem::path& executable, int channel)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -119,7 +192,77 @@ pid_t Spawn(const std::filesystem::path& executable, int channel)
     pid_t pid = -1;
     const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        wxLogTrace(kWorkerTrace, "cannot start %s: %s", path, strerror(error));
     return error == 0 ? pid : -1;
+}
+
+// A worker dies when its parent does (PR_SET_PDEATHSIG), and to the kernel
+// its parent is the thread that started it, not the program: a worker
+// started by a conversion's thread would die when that thread ends, a spare
+// worker among them. So every worker is started by this one thread, which
+// lasts as long as the program.
+class Spawner
+{
+public:
+    static Spawner& Lasting()
+    {
+        static Spawner spawner;
+        return spawner;
+    }
+
+    pid_t Spawn(const std::filesystem::path& executable, int channel)
+    {
+        std::packaged_task<pid_t()> task([&] { return SpawnHere(executable, channel); });
+        std::future<pid_t> pid = task.get_future();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return pid.get();
+    }
+
+private:
+    Spawner() : m_thread([this] { Serve(); }) {}
+    ~Spawner()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            std::packaged_task<pid_t()> task = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<pid_t()>> m_queue;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
+std::string ExitDescription(int status)
+{
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 bool CleanExit(int status)
@@ -144,7 +287,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path&
         return nullptr;
     auto handles = std::unique_ptr<Handles>(new Handles{-1, Descriptor(ends[0])});
     const Descriptor theirs(ends[1]);
-    handles->pid = Spawn(executable, theirs.Get());
+    handles->pid = Spawner::Lasting().Spawn(executable, theirs.Get());
     if (handles->pid < 0)
         return nullptr;
     return std::unique_ptr<WorkerProcess>(new WorkerProcess(std::move(handles)));
@@ -167,6 +310,20 @@ bool WorkerProcess::Send(const std::string& bytes)
     return WriteAll(m_handles->socket.Get(), bytes);
 }
 
+bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
+{
+    std::vector<int> descriptors;
+    std::string names[2];
+    const NativeFile files[2] = {source, output};
+    for (size_t i = 0; i < 2; ++i)
+        if (files[i] != kNoNativeFile)
+        {
+            names[i] = std::to_string(descriptors.size());
+            descriptors.push_back(static_cast<int>(files[i]));
+        }
+    return SendWithDescriptors(m_handles->socket.Get(), EncodeRecord(FilesRecord(names[0], names[1])), descriptors);
+}
+
 ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)
 {
     return ReadAvailable(m_handles->socket.Get(), into, static_cast<int>(wait.count()));
@@ -185,7 +342,10 @@ std::optional<bool> WorkerProcess::Exited()
     while (!m_exit && (reaped = waitpid(m_handles->pid, &status, WNOHANG)) != 0)
     {
         if (reaped == m_handles->pid)
+        {
             m_exit = CleanExit(status);
+            m_exitText = ExitDescription(status);
+        }
         else if (errno != EINTR)
             m_exit = false; // not ours to wait for any more: it cannot have finished well
     }
@@ -201,6 +361,14 @@ namespace WorkerSide
 {
 void SetUp()
 {
+    // SIGKILL when the program ends, however it ends. Had it ended before
+    // this call, there would be no signal: but its end of the channel is
+    // then already closed, since a process closes its files before its
+    // children are told of its death.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd channel{STDIN_FILENO, POLLRDHUP, 0};
+    if (poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLRDHUP)))
+        std::_Exit(1);
 #ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves terabytes of shadow memory up front
     const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
     setrlimit(RLIMIT_AS, &limit);
@@ -215,5 +383,13 @@ bool Send(const std::string& bytes)
 ChannelRead Receive(std::string& into)
 {
     return ReadAvailable(STDIN_FILENO, into, -1);
+}
+
+NativeFile HandedFile(const std::string& name)
+{
+    const std::optional<unsigned> index = FieldNumber(name);
+    if (!index || *index >= handedFiles.size())
+        return kNoNativeFile;
+    return std::exchange(handedFiles[*index], -1);
 }
 } // namespace WorkerSide

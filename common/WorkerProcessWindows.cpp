@@ -3,9 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <wx/log.h>
+
+#include "common/WorkerProtocol.h"
 
 const char kExecutableSuffix[] = ".exe";
 
@@ -110,13 +116,15 @@ Handle ErrorOutput()
         DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
         return Handle(copy);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return Handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                              OPEN_EXISTING, 0, nullptr));
+    return Handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                              nullptr));
 }
 
 // A job that holds one worker: it may commit at most kWorkerMemoryLimit, an
-// unhandled exception ends it without an error dialog, and it ends with the
-// job's last handle, so no worker outlives the program.
+// unhandled exception ends it without an error dialog, it ends with the
+// job's last handle, so no worker outlives the program, it can start no
+// other process, and it may not touch the desktop: no windows of others, no
+// clipboard, no global atoms, no display or system settings, no logoff.
 Handle MakeJob()
 {
     Handle job(CreateJobObjectW(nullptr, nullptr));
@@ -124,13 +132,64 @@ Handle MakeJob()
         return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
-                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                              JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+    limits.BasicLimitInformation.ActiveProcessLimit = 1;
     limits.ProcessMemoryLimit = static_cast<SIZE_T>(kWorkerMemoryLimit);
+    JOBOBJECT_BASIC_UI_RESTRICTIONS desktop{};
+    desktop.UIRestrictionsClass = JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
+                                  JOB_OBJECT_UILIMIT_WRITECLIPBOARD | JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS |
+                                  JOB_OBJECT_UILIMIT_DISPLAYSETTINGS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
+                                  JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_EXITWINDOWS;
     if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return Handle();
+    // Wine does not implement desktop restrictions; Windows has them.
+    if (!SetInformationJobObject(job.Get(), JobObjectBasicUIRestrictions, &desktop, sizeof desktop))
+        wxLogTrace(kWorkerTrace, "no desktop restrictions for the worker: %s", wxSysErrorMsgStr());
     return job;
 }
 
+// The worker's rights: the program's own, without its privileges and at low
+// integrity. Windows lets a low-integrity process write no file, folder or
+// registry key of the user's (those are at medium integrity) and open none
+// of the user's other processes; the files the program hands it were opened
+// by the program and stay usable.
+Handle RestrictedToken()
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(),
+                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, &own))
+        return Handle();
+    const Handle ownToken(own);
+    HANDLE restricted = nullptr;
+    if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr, &restricted))
+        return Handle();
+    Handle token(restricted);
+    SID_IDENTIFIER_AUTHORITY labels = SECURITY_MANDATORY_LABEL_AUTHORITY;
+    PSID low = nullptr;
+    if (!AllocateAndInitializeSid(&labels, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &low))
+        return Handle();
+    TOKEN_MANDATORY_LABEL integrity{};
+    integrity.Label.Attributes = SE_GROUP_INTEGRITY;
+    integrity.Label.Sid = low;
+    const BOOL lowered = SetTokenInformation(token.Get(), TokenIntegrityLevel, &integrity,
+                                             static_cast<DWORD>(sizeof integrity + GetLengthSid(low)));
+    FreeSid(low);
+    return lowered ? std::move(token) : Handle();
+}
+
+// Starts the worker with the restricted token; where the system does not let
+// this process use it, with the program's own rights.
+BOOL CreateWorkerProcess(const wchar_t* executable, wchar_t* commandLine, DWORD flags, STARTUPINFOW* startup,
+                         PROCESS_INFORMATION* started)
+{
+    const Handle token = RestrictedToken();
+    if (token && CreateProcessAsUserW(token.Get(), executable, commandLine, nullptr, nullptr, TRUE, flags, nullptr,
+                                      nullptr, startup, started))
+        return TRUE;
+    wxLogTrace(kWorkerTrace, "the worker runs with the program's rights: %s", wxSysErrorMsgStr());
+    return CreateProcessW(executable, commandLine, nullptr, nullptr, TRUE, flags, nullptr, nullptr, startup, started);
+}
 // Passes exactly these handles on to the child: with several workers started
 // at once, one inheriting another's pipe would keep that pipe open and hide
 // the other worker's end from the program.
@@ -201,10 +260,13 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path&
     std::wstring commandLine = L"\"" + executable.native() + L"\"";
     PROCESS_INFORMATION started{};
     // Started suspended so that it runs inside its job from its first instruction.
-    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &started))
+    if (!CreateWorkerProcess(executable.c_str(), commandLine.data(),
+                             CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, &startup.StartupInfo,
+                             &started))
+    {
+        wxLogTrace(kWorkerTrace, "cannot start %s: %s", wxString(executable.native()), wxSysErrorMsgStr());
         return nullptr;
+    }
     Handle process(started.hProcess);
     const Handle thread(started.hThread);
     if (!AssignProcessToJobObject(job.Get(), process.Get()))
@@ -232,6 +294,23 @@ bool WorkerProcess::Send(const std::string& bytes)
     return WriteAll(m_handles->toWorker.Get(), bytes);
 }
 
+bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
+{
+    std::string names[2];
+    const NativeFile files[2] = {source, output};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        HANDLE theirs = nullptr;
+        if (files[i] == kNoNativeFile)
+            continue;
+        if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(files[i]), m_handles->process.Get(), &theirs,
+                             0, FALSE, DUPLICATE_SAME_ACCESS))
+            return false;
+        names[i] = std::to_string(reinterpret_cast<std::uintptr_t>(theirs));
+    }
+    return WriteAll(m_handles->toWorker.Get(), EncodeRecord(FilesRecord(names[0], names[1])));
+}
+
 ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)
 {
     return ReadAvailable(m_handles->fromWorker.Get(), into, static_cast<DWORD>(std::max<long long>(wait.count(), 0)));
@@ -249,6 +328,7 @@ std::optional<bool> WorkerProcess::Exited()
     {
         DWORD code = 1;
         m_exit = GetExitCodeProcess(m_handles->process.Get(), &code) && code == 0;
+        m_exitText = wxString::Format("exit code 0x%lx", static_cast<unsigned long>(code)).ToStdString();
     }
     return m_exit;
 }
@@ -286,5 +366,13 @@ bool Send(const std::string& bytes)
 ChannelRead Receive(std::string& into)
 {
     return ReadAvailable(GetStdHandle(STD_INPUT_HANDLE), into, INFINITE);
+}
+
+// The program duplicated its handles into this process and wrote their values.
+NativeFile HandedFile(const std::string& name)
+{
+    if (name.empty() || name.size() > 20 || name.find_first_not_of("0123456789") != std::string::npos)
+        return kNoNativeFile;
+    return static_cast<NativeFile>(std::stoull(name));
 }
 } // namespace WorkerSide

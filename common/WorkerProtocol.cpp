@@ -1,5 +1,6 @@
 #include "common/WorkerProtocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -20,10 +21,11 @@ struct KindInfo
 
 const KindInfo kKinds[] = {
     {RecordKind::Hello, "hello", 1},
+    {RecordKind::Files, "files", 2},
     {RecordKind::ImageRequest, "image", kLaidOutByItsJob},
     {RecordKind::AudioRequest, "audio", kLaidOutByItsJob},
     {RecordKind::Stage, "stage", 3},
-    {RecordKind::Outcome, "outcome", 3},
+    {RecordKind::Outcome, "outcome", 2},
     {RecordKind::SizeRequest, "size?", kLaidOutByItsJob},
     {RecordKind::Size, "size", 2},
 };
@@ -79,61 +81,77 @@ std::string EncodeRecord(const Record& record)
     return encoded + "\n";
 }
 
-void RecordReader::Feed(const std::string& bytes)
+void RecordReader::Feed(std::string_view bytes)
 {
-    m_buffer += bytes;
+    size_t position = 0;
+    while (!m_malformed && position < bytes.size())
+    {
+        if (m_inField)
+        {
+            const size_t taken = std::min(m_fieldLeft, bytes.size() - position);
+            m_record.back().append(bytes.data() + position, taken);
+            position += taken;
+            m_fieldLeft -= taken;
+            m_inField = m_fieldLeft > 0;
+            continue;
+        }
+        const char byte = bytes[position++];
+        ++m_recordSize;
+        if (byte == '\n' && m_length.empty())
+            EndRecord();
+        else if (!TakeLengthByte(byte))
+            m_malformed = true;
+        if (m_recordSize > m_limit)
+            m_malformed = true;
+    }
+}
+
+// A length is the digits of a whole number and a colon; the colon starts
+// the field, which must still fit in the record.
+bool RecordReader::TakeLengthByte(char byte)
+{
+    if (byte != ':')
+    {
+        m_length += byte;
+        return byte >= '0' && byte <= '9' && m_length.size() <= 9;
+    }
+    const std::optional<long> length = Number(m_length);
+    m_length.clear();
+    if (!length || m_recordSize + static_cast<size_t>(*length) + 1 > m_limit)
+        return false;
+    m_record.emplace_back();
+    m_record.back().reserve(static_cast<size_t>(*length));
+    m_fieldLeft = static_cast<size_t>(*length);
+    m_recordSize += m_fieldLeft;
+    m_inField = m_fieldLeft > 0;
+    return true;
+}
+
+void RecordReader::EndRecord()
+{
+    if (!KindOf(m_record))
+        m_malformed = true;
+    else
+        m_ready.push_back(std::move(m_record));
+    m_record.clear();
+    m_recordSize = 0;
 }
 
 std::optional<Record> RecordReader::Next()
 {
-    std::optional<Record> record = Parse();
-    if (record && !KindOf(*record))
-        m_malformed = true;
-    if (m_malformed)
+    if (m_ready.empty())
         return std::nullopt;
+    Record record = std::move(m_ready.front());
+    m_ready.pop_front();
     return record;
 }
 
-std::optional<Record> RecordReader::Parse()
-{
-    Record record;
-    size_t position = m_start;
-    while (!m_malformed && position < m_buffer.size())
-    {
-        if (m_buffer[position] == '\n')
-        {
-            m_start = position + 1;
-            // Drop what has been handed out once it is worth the copy.
-            if (m_start == m_buffer.size() || m_start > 65536)
-            {
-                m_buffer.erase(0, m_start);
-                m_start = 0;
-            }
-            return record;
-        }
-        const size_t colon = m_buffer.find(':', position);
-        if (colon == std::string::npos)
-            break;
-        const std::optional<long> length = Number(m_buffer.substr(position, colon - position));
-        if (!length)
-            m_malformed = true;
-        else if (m_buffer.size() - (colon + 1) < static_cast<size_t>(*length))
-            break;
-        else
-        {
-            record.push_back(m_buffer.substr(colon + 1, *length));
-            position = colon + 1 + *length;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string Field(const wxString& text)
+std::string FieldOfText(const wxString& text)
 {
     return text.utf8_string();
 }
 
-wxString Text(const std::string& field)
+wxString TextOfField(const std::string& field)
 {
     return wxString::FromUTF8(field);
 }
@@ -157,7 +175,12 @@ Record StageRecord(Stage stage, Amount amount)
 
 Record OutcomeRecord(const Outcome& outcome)
 {
-    return MakeRecord(RecordKind::Outcome, {Field(outcome.caption), Field(outcome.text), std::to_string(outcome.icon)});
+    return MakeRecord(RecordKind::Outcome, {std::to_string(outcome.ending), outcome.detail});
+}
+
+Record FilesRecord(const std::string& source, const std::string& output)
+{
+    return MakeRecord(RecordKind::Files, {source, output});
 }
 
 Record SizeRecord(unsigned width, unsigned height)
@@ -194,14 +217,14 @@ Amount AmountFromRecord(const Record& record)
     return {*done, *total};
 }
 
-std::optional<Outcome> OutcomeFromRecord(const Record& record)
+std::optional<EndingReport> ReportFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::Outcome)
         return std::nullopt;
-    const std::optional<long> icon = Number(record[3]);
-    if (!icon)
+    const std::optional<long> ending = Number(record[1]);
+    if (!ending || record[2].size() > kDetailLimit)
         return std::nullopt;
-    return Outcome{Text(record[1]), Text(record[2]), *icon};
+    return EndingReport{static_cast<size_t>(*ending), record[2]};
 }
 
 std::optional<ReportedSize> SizeFromRecord(const Record& record)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
@@ -16,6 +19,22 @@
 // field names the kind of record.
 using Record = std::vector<std::string>;
 
+// The most a record from the worker may hold, every byte counted. Its records
+// are a few short fields and at most one detail text of kDetailLimit bytes;
+// anything longer is a worker that no longer speaks for its conversion.
+constexpr std::size_t kRecordLimit = 4096;
+// Requests come from the program, which the worker trusts; they carry paths,
+// which may be long.
+constexpr std::size_t kRequestLimit = std::size_t(1) << 20;
+
+// How a conversion in the worker ended: the row of its procedure's table and
+// the detail that row's text takes, if any. The program builds the box itself.
+struct EndingReport
+{
+    std::size_t ending = 0;
+    std::string detail;
+};
+
 // An image's size as the worker reports it.
 struct ReportedSize
 {
@@ -25,17 +44,19 @@ struct ReportedSize
 
 // Raised whenever a record changes shape or meaning: the program and a worker
 // of another build then refuse each other instead of misreading each other.
-constexpr int kProtocolVersion = 5;
+constexpr int kProtocolVersion = 6;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind
 {
     Hello,        // worker, at once on starting: the protocol version it speaks
+    Files,        // program, before a request: the names of the source and the
+                  // output it hands over (empty for none)
     ImageRequest, // program: what image/ImageJob.cpp lays out
     AudioRequest, // program: what audio/AudioJob.cpp lays out
     Stage,        // worker: the stage it enters and how much of it is done, again
                   // for each block of a long copy
-    Outcome,      // worker, last: caption, text and icon of the message box
+    Outcome,      // worker, last: the ending of its procedure's table and its detail
     SizeRequest,  // program: the picture whose size the dialog's fields show (image/ImageJob.cpp)
     Size,         // worker, last: that image's width and height
 };
@@ -49,27 +70,39 @@ std::optional<RecordKind> KindOf(const Record& record);
 
 std::string EncodeRecord(const Record& record);
 
-// Collects bytes as they arrive and hands out whole records.
+// Collects bytes as they arrive and hands out whole records. Each byte is
+// looked at once, however the bytes are split, and no more than one record
+// of at most `limit` bytes is held while it arrives.
 class RecordReader
 {
 public:
-    void Feed(const std::string& bytes);
+    explicit RecordReader(std::size_t limit = kRecordLimit) : m_limit(limit) {}
+
+    void Feed(std::string_view bytes);
     // The next whole record, if one has arrived.
     std::optional<Record> Next();
-    // Bytes that cannot be a record of this protocol, or a record of a kind
-    // it does not have: the other side is not speaking it.
+    // Bytes that cannot be a record of this protocol, a record longer than
+    // the limit, or a record of a kind it does not have: the other side is
+    // not speaking it, and nothing after that is read.
     bool Malformed() const { return m_malformed; }
 
 private:
-    std::optional<Record> Parse();
+    bool TakeLengthByte(char byte);
+    void EndRecord();
 
-    std::string m_buffer;
-    size_t m_start = 0;
+    std::size_t m_limit;
+    std::deque<Record> m_ready;
+    Record m_record;             // the fields of the record arriving so far
+    std::string m_length;        // the digits of the next field's length so far
+    std::size_t m_fieldLeft = 0; // bytes still to come of the field being read
+    bool m_inField = false;
+    std::size_t m_recordSize = 0;
     bool m_malformed = false;
 };
 
-std::string Field(const wxString& text);
-wxString Text(const std::string& field);
+// A text as a field (UTF-8), and back.
+std::string FieldOfText(const wxString& text);
+wxString TextOfField(const std::string& field);
 // A field holding a whole number of at most nine digits, as std::to_string writes it.
 std::optional<unsigned> FieldNumber(const std::string& field);
 
@@ -78,11 +111,12 @@ Record HelloRecord();
 Record StageRecord(Stage stage, Amount amount = {});
 Record OutcomeRecord(const Outcome& outcome);
 Record SizeRecord(unsigned width, unsigned height);
+Record FilesRecord(const std::string& source, const std::string& output);
 
 // Each reads a record of its own kind; none for a field it cannot read.
 std::optional<int> VersionFromRecord(const Record& record);
 std::optional<Stage> StageFromRecord(const Record& record);
 // How much of its stage a stage record says is done; nothing counted when unreadable.
 Amount AmountFromRecord(const Record& record);
-std::optional<Outcome> OutcomeFromRecord(const Record& record);
+std::optional<EndingReport> ReportFromRecord(const Record& record);
 std::optional<ReportedSize> SizeFromRecord(const Record& record);

@@ -45,19 +45,6 @@ Outcome Message(Ending ending)
     return ImageOutcome(ending);
 }
 
-// The fields are read as atoi reads them where int and long have the same
-// width: a value beyond the int range gives the nearest limit. wxAtoi itself
-// truncates a 64-bit long here, so "4294967297" would read as 1.
-int ReadSizeField(const wxString& text)
-{
-    const long value = wxAtol(text);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 bool WithinPixelBudget(std::uint64_t width, std::uint64_t height)
 {
     return width * height <= kMaxPixels;
@@ -472,18 +459,16 @@ bool WriteImage(FIBITMAP* image, const ImageFormat& format, OutputFile& output)
     return FreeImage_SaveToHandle(format.format, image, &io, &output, format.saveFlags);
 }
 
-bool SaveBytes(const std::vector<std::uint8_t>& bytes, const wxString& path)
+bool SaveBytes(const std::vector<std::uint8_t>& bytes, OutputFile& output)
 {
-    OutputFile output(path);
-    return output.IsOpen() && output.Write(bytes.data(), bytes.size()) == bytes.size() && output.Publish();
+    return output.IsOpen() && output.Write(bytes.data(), bytes.size()) == bytes.size() && output.Complete();
 }
 
-bool Save(FreeImageBitmap image, const ImageFormat& format, const wxString& path)
+bool Save(FreeImageBitmap image, const ImageFormat& format, OutputFile& output)
 {
-    OutputFile output(path);
     if (!output.IsOpen())
         return false;
-    return WriteImage(image.get(), format, output) && output.Publish();
+    return WriteImage(image.get(), format, output) && output.Complete();
 }
 
 // The source's profile goes into formats that carry one; for the others the
@@ -503,7 +488,7 @@ void ApplyProfile(FIBITMAP* image, const std::optional<ColourProfile>& profile, 
 // An icon has no side above 256: a picture that passed the area test with a
 // longer side (1000 x 10) cannot be one.
 Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std::optional<ColourProfile>& profile,
-                      int width, int height, unsigned cores, const wxString& outputPath,
+                      int width, int height, unsigned cores, OutputFile& output,
                       const ProgressObserver& progress)
 {
     if (static_cast<unsigned>(std::max(width, height)) > kLargestIconSide)
@@ -515,39 +500,24 @@ Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std:
     const std::optional<std::vector<std::uint8_t>> icon = MakeIcon(std::move(image), orientation, width, height, cores);
     if (!icon)
         return Message(Ending::CannotResize);
-    Report(progress, Stage::Writing);
-    if (!SaveBytes(*icon, outputPath))
+    ReportProgress(progress, Stage::Writing);
+    if (!SaveBytes(*icon, output))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
 }
 } // namespace
 
-Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
+Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
                      const ProgressObserver& progress)
 {
-    if (request.sourcePath.empty())
-        return Message(Ending::NoFile);
-
+    // The program has refused such requests already; a worker run by hand
+    // need not have been asked by it.
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
     const int width = ReadSizeField(request.widthText);
-    // A batch's pictures each keep their own ratio, so the height field is
-    // not theirs; the width alone must then make a valid (square) result.
-    const int height = request.heightFollowsPicture ? width : ReadSizeField(request.heightText);
-    if (width < 1 || height < 1)
-        return Message(Ending::SizeBelowOne);
-    const ImageFormat* target = FindImageFormat(request.label);
-    if (target && ExceedsSizeLimit(*target, width, height))
-        return Message(Ending::IconTooLarge);
-    if (!target)
-        return Message(Ending::UnsupportedTarget);
+    const ImageFormat& target = *FindImageFormat(request.label);
 
-    const wxString outputPath =
-        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
-    // Writing would truncate the source before it is read.
-    if (IsSameFile(request.sourcePath, outputPath))
-        return Message(Ending::SourceIsTarget);
-
-    Report(progress, Stage::Opening);
-    const SourceFile file = SourceFile::Open(request.sourcePath);
+    ReportProgress(progress, Stage::Opening);
     if (!file.IsOpen())
         return Message(Ending::UnreadableSource);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
@@ -555,8 +525,8 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!source.image)
         return Message(Ending::UnreadableSource);
 
-    Report(progress, Stage::Converting);
-    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, *target);
+    ReportProgress(progress, Stage::Converting);
+    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, target);
     if (!image)
         return Message(Ending::CannotResize);
 
@@ -564,21 +534,35 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
     if (!outputHeight ||
         !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
         return Message(Ending::CannotResize);
-    if (target->format == FIF_ICO)
+    if (target.format == FIF_ICO)
         return ConvertToIcon(std::move(image), source.orientation, source.profile, width, *outputHeight, request.cores,
-                             outputPath, progress);
+                             output, progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
     if (!image)
         return Message(Ending::CannotResize);
-    ApplyProfile(image.get(), source.profile, *target);
+    ApplyProfile(image.get(), source.profile, target);
 
-    Report(progress, Stage::Writing);
-    if (!Save(std::move(image), *target, outputPath))
+    ReportProgress(progress, Stage::Writing);
+    if (!Save(std::move(image), target, output))
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
 }
 
-std::optional<PixelSize> ImageSizeForFields(const wxString& path)
+Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
+                     const ProgressObserver& progress)
 {
-    return ImageSizeByExtension(path);
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+    const wxString outputPath =
+        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    return PublishedImage(ConvertImage(request, source, output, progress), output);
+}
+
+std::optional<PixelSize> ImageSizeForFields(const wxString& name, SourceFile& source)
+{
+    return ImageSizeByExtension(name, source);
 }

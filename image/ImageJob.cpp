@@ -1,7 +1,14 @@
 #include "image/ImageJob.h"
 
+#include <climits>
 #include <string>
 
+#include <wx/wxcrt.h>
+
+#include "common/NativePath.h"
+#include "common/OutputPaths.h"
+#include "common/SourceFile.h"
+#include "image/ImageFormats.h"
 #include "image/ImageOutcomes.h"
 
 namespace
@@ -26,6 +33,51 @@ enum SizeRequestField : std::size_t
 };
 } // namespace
 
+int ReadSizeField(const wxString& text)
+{
+    // wxAtoi itself truncates a 64-bit long, so "4294967297" would read as 1:
+    // a value beyond the int range gives the nearest limit instead.
+    const long value = wxAtol(text);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::optional<Outcome> ImageRequestRefusal(const ImageRequest& request)
+{
+    if (request.sourcePath.empty())
+        return ImageOutcome(ImageEnding::NoFile);
+    const int width = ReadSizeField(request.widthText);
+    // A batch's pictures each keep their own ratio, so the height field is
+    // not theirs; the width alone must then make a valid (square) result.
+    const int height = request.heightFollowsPicture ? width : ReadSizeField(request.heightText);
+    if (width < 1 || height < 1)
+        return ImageOutcome(ImageEnding::SizeBelowOne);
+    const ImageFormat* target = FindImageFormat(request.label);
+    if (target && ExceedsSizeLimit(*target, width, height))
+        return ImageOutcome(ImageEnding::IconTooLarge);
+    if (!target)
+        return ImageOutcome(ImageEnding::UnsupportedTarget);
+    return std::nullopt;
+}
+
+std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxString& outputPath)
+{
+    // Writing would truncate the source before it is read.
+    if (IsSameFile(sourcePath, outputPath))
+        return ImageOutcome(ImageEnding::SourceIsTarget);
+    return std::nullopt;
+}
+
+Outcome PublishedImage(const Outcome& outcome, OutputFile& output)
+{
+    if (outcome.ending != static_cast<std::size_t>(ImageEnding::Converted))
+        return outcome;
+    return output.Publish() ? outcome : ImageOutcome(ImageEnding::WriteFailed);
+}
+
 Outcome ImageFailureAt(std::optional<Stage> stage)
 {
     switch (stage.value_or(Stage::Opening))
@@ -41,10 +93,10 @@ Outcome ImageFailureAt(std::optional<Stage> stage)
 
 Record ImageRequestRecord(const ImageRequest& request)
 {
-    return MakeRecord(RecordKind::ImageRequest, {Field(request.sourcePath), Field(request.label),
-                                                 Field(request.widthText), Field(request.heightText),
-                                                 std::to_string(request.cores),
-                                                 request.heightFollowsPicture ? "1" : "0"});
+    return MakeRecord(RecordKind::ImageRequest,
+                      {FieldOfText(request.sourcePath), FieldOfText(request.label), FieldOfText(request.widthText),
+                       FieldOfText(request.heightText), std::to_string(request.cores),
+                       request.heightFollowsPicture ? "1" : "0"});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
@@ -55,34 +107,52 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
     const std::optional<unsigned> heightFollows = FieldNumber(record[kHeightFollowsPicture]);
     if (!cores || !heightFollows || *heightFollows > 1)
         return std::nullopt;
-    return ImageRequest{Text(record[kSourcePath]), Text(record[kLabel]), Text(record[kWidthText]),
-                        Text(record[kHeightText]), *cores, *heightFollows == 1};
+    return ImageRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel]),
+                        TextOfField(record[kWidthText]), TextOfField(record[kHeightText]), *cores,
+                        *heightFollows == 1};
 }
 
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
 {
     request.cores = options.cores;
-    return SuperviseConversion(RunWorker(ImageRequestRecord(request), options), ImageFailureAt);
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+    const wxString outputPath =
+        OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    const SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    const auto fromReport = [](const EndingReport& report) {
+        return ImageOutcomeFromReport(report.ending, report.detail);
+    };
+    const WorkerRun run = RunWorker(ImageRequestRecord(request), options, {source.Handle(), output.Handle()});
+    return PublishedImage(SuperviseConversion(run, fromReport, ImageFailureAt), output);
 }
 
 Record ImageSizeRequestRecord(const wxString& path)
 {
-    return MakeRecord(RecordKind::SizeRequest, {Field(path)});
+    return MakeRecord(RecordKind::SizeRequest, {FieldOfText(path)});
 }
 
 std::optional<wxString> ImageSizeRequestFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::SizeRequest || record.size() != kSizeRequestLength)
         return std::nullopt;
-    return Text(record[kPicturePath]);
+    return TextOfField(record[kPicturePath]);
 }
 
 std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)
 {
-    // The worker says nothing between the request and its answer, so its
-    // silence limit bounds the whole read.
+    // However the worker behaves, the dialog waits no longer than this.
     options.inactivityLimit = kSizeReadLimit;
-    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options).size;
+    options.deadline = kSizeReadLimit;
+    // Nothing but a regular file is handed over: a FIFO would block its
+    // reader, a folder has no bytes.
+    const SourceFile source = SourceFile::Open(path);
+    if (!source.IsOpen())
+        return std::nullopt;
+    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options, {source.Handle()}).size;
     if (!size)
         return std::nullopt;
     return PixelSize{size->width, size->height};

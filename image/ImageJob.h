@@ -6,8 +6,9 @@
 #include <wx/string.h>
 
 #include "common/Outcome.h"
+#include "common/OutputFile.h"
 #include "common/Progress.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 #include "common/WorkerProtocol.h"
 #include "image/PixelSize.h"
 
@@ -31,7 +32,21 @@ struct ImageRequest
     bool heightFollowsPicture = false;
 };
 
-// Converts and scales one image in a worker process, for files from anywhere.
+// A size field read as atoi reads it where int and long have the same width.
+int ReadSizeField(const wxString& text);
+
+// What is refused before any file is opened, from the request alone: no
+// file, a size below 1 x 1, an icon too large, an unknown target.
+std::optional<Outcome> ImageRequestRefusal(const ImageRequest& request);
+// A result that would take the place of its own source.
+std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxString& outputPath);
+// A conversion's outcome once its output is put in place: a failure to do so
+// is a failed write; any other outcome drops the output.
+Outcome PublishedImage(const Outcome& outcome, OutputFile& output);
+
+// Converts and scales one image in a worker process, for files from anywhere:
+// the program opens the source and starts the output, the worker reads and
+// writes only those, and the program puts the result in place.
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options);
 
 // How long the image dialog waits for the size of a picked file before it

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 #include <wx/defs.h>
 
 #include "common/Outcome.h"
@@ -43,4 +47,13 @@ inline Outcome ImageOutcome(ImageEnding ending)
     if (ending == ImageEnding::Converted)
         return OutcomeOf(kImageOutcomes, ending, OutputFolderShownAs(OutputKind::Images));
     return OutcomeOf(kImageOutcomes, ending);
+}
+
+// The box for the ending a worker reported; none for an ending the table does
+// not have or a detail its row does not take.
+inline std::optional<Outcome> ImageOutcomeFromReport(std::size_t ending, const std::string& detail)
+{
+    if (!ReportFits(kImageOutcomes, ending, detail))
+        return std::nullopt;
+    return ImageOutcome(static_cast<ImageEnding>(ending));
 }

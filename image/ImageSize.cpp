@@ -55,11 +55,15 @@ std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFil
 
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path)
 {
-    const SourceFile file = SourceFile::Open(path);
+    return ImageSizeByExtension(path, SourceFile::Open(path));
+}
+
+std::optional<PixelSize> ImageSizeByExtension(const wxString& name, const SourceFile& file)
+{
     if (!file.IsOpen())
         return std::nullopt;
     // Phone photos are HEIF whatever their name ends in.
     if (IsHeif(file))
         return ReadHeifSize(file);
-    return ReadImageSize(FileTypeByName(FileSystemPath(path)), file);
+    return ReadImageSize(FileTypeByName(FileSystemPath(name)), file);
 }

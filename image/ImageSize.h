@@ -32,3 +32,5 @@ std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFil
 // (HEIF and AVIF by their first bytes); none when it is not a regular file
 // that can be read.
 std::optional<PixelSize> ImageSizeByExtension(const wxString& path);
+// The same for a source already open, named `name`.
+std::optional<PixelSize> ImageSizeByExtension(const wxString& name, const SourceFile& file);

@@ -4,7 +4,7 @@
 
 #include <wx/filename.h>
 
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 namespace
 {

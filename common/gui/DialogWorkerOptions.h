@@ -2,7 +2,7 @@
 
 #include <wx/evtloop.h>
 
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 // How a dialog waits for a short worker request, such as reading a picked
 // image's size: the windows may repaint but take no input meanwhile.

@@ -15,7 +15,7 @@
 #include <wx/thread.h>
 
 #include "common/Batch.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 #include "common/gui/ConversionPool.h"
 #include "image/ImageConversion.h"
 

@@ -17,13 +17,19 @@
 #include <vector>
 
 #include <sndfile.h>
+#ifdef __linux__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <wx/init.h>
 
 #include "audio/AudioConversion.h"
 #include "common/NativePath.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerLockdown.h"
+#include "common/WorkerJob.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageConversion.h"
+#include "image/ImageSize.h"
 
 namespace
 {
@@ -47,6 +53,31 @@ double Median(std::vector<double> times)
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+
+#ifdef __linux__
+// The lockdown alone, in a child process each time, as a worker makes it.
+double LockdownMilliseconds()
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        std::abort();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        WorkerSide::LockDown();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        _exit(write(channel[1], &ms, sizeof ms) == sizeof ms ? 0 : 1);
+    }
+    double ms = 0;
+    if (read(channel[0], &ms, sizeof ms) != sizeof ms)
+        std::abort();
+    waitpid(child, nullptr, 0);
+    close(channel[0]);
+    close(channel[1]);
+    return ms;
+}
+#endif
 
 // Noise with gradients, so the encoders work about as hard as on a photo.
 void WritePhoto(const wxString& path, unsigned width, unsigned height)
@@ -106,10 +137,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <work folder> [repetitions]\n", argv[0]);
         return 2;
     }
+    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 15;
+    // First, while this process is as small as a worker that has just read
+    // its request: a child of a large process pays for copying its pages.
+#ifdef __linux__
+    std::vector<double> lockdowns;
+    for (int i = 0; i < repetitions; ++i)
+        lockdowns.push_back(LockdownMilliseconds());
+    std::printf("%-28s %9.2f ms\n", "the worker's lockdown alone", Median(lockdowns));
+#endif
+
     wxInitializer wx;
     FreeImage_Initialise(FALSE);
     const wxString folder = wxString::FromUTF8(argv[1]);
-    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 15;
     const WorkerOptions worker;
 
     const ImageRequest small{folder + "/small.jpg", "PNG", "64", "1"};
@@ -132,7 +172,7 @@ int main(int argc, char** argv)
     std::vector<double> here;
     for (int i = 0; i < repetitions; ++i)
     {
-        here.push_back(Milliseconds([&] { return ImageSizeForFields(photo.sourcePath) ? kDone : Outcome{}; }));
+        here.push_back(Milliseconds([&] { return ImageSizeByExtension(photo.sourcePath) ? kDone : Outcome{}; }));
         inWorker.push_back(Milliseconds([&] { return ImageSizeInWorker(photo.sourcePath, worker) ? kDone : Outcome{}; }));
     }
     std::printf("%-28s in process %9.2f ms   in worker %9.2f ms (pick to fields, round trip included)\n",
@@ -142,6 +182,8 @@ int main(int argc, char** argv)
     {
         WorkerOptions earlier;
         earlier.executable = wxString::FromUTF8(argv[3]);
+        Compare("small image to PNG", repetitions, [&] { return ConvertImageInWorker(small, earlier); },
+                [&] { return ConvertImageInWorker(small, worker); }, "earlier worker|this worker");
         const ImageRequest png{photo.sourcePath, "PNG", "2000", "1"};
         Compare("24 MP photo to PNG 2000", repetitions, [&] { return ConvertImageInWorker(png, earlier); },
                 [&] { return ConvertImageInWorker(png, worker); }, "earlier worker|this worker");

@@ -7,7 +7,7 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 #include "image/ImageConversion.h"
 
 using namespace fixtures;

@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
 #include "image/ImageConversion.h"
+#include "image/ImageSize.h"
 #include "image/PngProfile.h"
 #include "image/SourceStream.h"
 
@@ -99,7 +100,7 @@ TEST_F(HeifTest, HeicAndAvifComeOutUprightWithTheirSizeInTheFields)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(wxFileName(c.source).GetFullName().utf8_string());
-        const std::optional<PixelSize> size = ImageSizeForFields(c.source);
+        const std::optional<PixelSize> size = ImageSizeByExtension(c.source);
         ASSERT_TRUE(size);
         EXPECT_EQ(size->width, c.width);
         EXPECT_EQ(size->height, c.height);
@@ -196,5 +197,5 @@ TEST_F(HeifTest, DamagedFilesAreNotRecognised)
         EXPECT_EQ(outcome, expected::image::kUnreadableSource);
     }
     // The file type box alone says nothing of a size.
-    EXPECT_FALSE(ImageSizeForFields(m_folder / "rotta.heic"));
+    EXPECT_FALSE(ImageSizeByExtension(m_folder / "rotta.heic"));
 }

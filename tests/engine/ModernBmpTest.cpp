@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
 #include "image/ImageConversion.h"
+#include "image/ImageSize.h"
 
 using namespace fixtures;
 
@@ -88,7 +89,7 @@ protected:
 
     void ExpectSamePixels(const wxString& modern, const wxString& classic, unsigned width, unsigned height)
     {
-        const std::optional<PixelSize> size = ImageSizeForFields(modern);
+        const std::optional<PixelSize> size = ImageSizeByExtension(modern);
         ASSERT_TRUE(size);
         EXPECT_EQ(size->width, width);
         EXPECT_EQ(size->height, height);

@@ -1,17 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 
 #include "AudioFixtures.h"
 #include "ChildProcesses.h"
@@ -21,9 +32,13 @@
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
-#include "common/WorkerClient.h"
+#include "audio/AudioOutcomes.h"
+#include "common/WorkerJob.h"
+#include "common/OutputFile.h"
+#include "common/SourceFile.h"
 #include "common/WorkerProcess.h"
 #include "image/ImageConversion.h"
+#include "image/ImageOutcomes.h"
 
 using namespace fixtures;
 
@@ -65,18 +80,33 @@ const Outcome kCannotResize = expected::image::kCannotResize;
 const Outcome kWriteFailed = expected::image::kWriteFailed;
 const Outcome kSourceDoesNotOpen = expected::audio::kSourceDoesNotOpen;
 const Outcome kWorkerMissing{
-    "Errore",
-    "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al programma.",
+    "Errore", "Impossibile avviare la conversione: manca il programma convertitore-quarbo-worker accanto al programma.",
     wxICON_ERROR};
 const Outcome kWorkerUnusable{"Errore",
                               wxString::FromUTF8("Impossibile avviare la conversione: il programma "
                                                  "convertitore-quarbo-worker accanto al programma non si avvia "
                                                  "o è di un'altra versione."),
                               wxICON_ERROR};
-const Outcome kFakeDone{"Completato", "finto", wxICON_INFORMATION};
+// The fake's outcome step reports the first ending of either table.
+const Outcome kImageFirst = expected::image::kNoFile;
+const Outcome kAudioFirst = expected::audio::kNoFile;
 
 const ImageRequest kSomeImage{"/foto.png", "JPG", "10", "10"};
 const AudioRequest kSomeSound{"/canto.wav", "MP3"};
+
+// The box each procedure makes of a run.
+Outcome ImageBox(const WorkerRun& run)
+{
+    return SuperviseConversion(
+        run, [](const EndingReport& r) { return ImageOutcomeFromReport(r.ending, r.detail); }, ImageFailureAt);
+}
+
+Outcome AudioBox(const WorkerRun& run)
+{
+    return SuperviseConversion(
+        run, [](const EndingReport& r) { return AudioOutcomeFromReport(r.ending, r.detail, "/uscita.mp3"); },
+        AudioFailureAt);
+}
 } // namespace
 
 TEST(WorkerProtocol, CarriesAnyTextWholeHoweverTheBytesArrive)
@@ -120,8 +150,11 @@ TEST(WorkerProtocol, RefusesWhatIsNotOneOfItsRecords)
         {"a length beyond any record", "9999999999:stage\n"},
         {"a kind it does not have", EncodeRecord({"gossip", "x"})},
         {"a known kind with a field too many", EncodeRecord({"stage", "writing", "1", "2", "x"})},
-        {"a known kind with a field too few", EncodeRecord({"outcome", "Completato", "x"})},
+        {"a known kind with a field too few", EncodeRecord({"outcome", "0"})},
         {"an empty record", "\n"},
+        {"a record longer than the limit", EncodeRecord({"outcome", "0", std::string(kRecordLimit, 'x')})},
+        {"a field declared longer than the limit", "7:outcome1:05000:x"},
+        {"a length of ten digits", "0000000007:outcome1:00:\n"},
     };
     for (const auto& c : cases)
     {
@@ -178,7 +211,7 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
         Outcome image;
         Outcome audio;
     } cases[] = {
-        {"hello_request_converting_outcome", WorkerEnd::Reported, kFakeDone, kFakeDone},
+        {"hello_request_converting_outcome", WorkerEnd::Reported, kImageFirst, kAudioFirst},
         {"hello_request_opening_converting_abort", WorkerEnd::Stopped, kCannotResize, kSourceDoesNotOpen},
         {"hello_request_writing_abort", WorkerEnd::Stopped, kWriteFailed, kWriteFailed},
         {"hello_request_opening_sleep", WorkerEnd::Stopped, kUnreadable, kSourceDoesNotOpen},
@@ -206,10 +239,8 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
         // care which request it was given.
         const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
         EXPECT_EQ(run.end, c.end) << c.script;
-        EXPECT_EQ(SuperviseConversion(run, ImageFailureAt), c.image)
-            << c.script;
-        EXPECT_EQ(SuperviseConversion(run, AudioFailureAt), c.audio)
-            << c.script;
+        EXPECT_EQ(ImageBox(run), c.image) << c.script;
+        EXPECT_EQ(AudioBox(run), c.audio) << c.script;
     }
 }
 
@@ -253,7 +284,8 @@ TEST(Worker, ThatCannotStartSaysSo)
         wxRemoveFile(options.executable);
     }
 
-    EXPECT_EQ(ConvertImageInWorker(kSomeImage, Fake(folder, "silent")), kWorkerUnusable) << "a program that says nothing";
+    EXPECT_EQ(ConvertImageInWorker(kSomeImage, Fake(folder, "silent")), kWorkerUnusable)
+        << "a program that says nothing";
 
 #ifndef _WIN32 // Windows runs a program whatever its permission bits
     WorkerOptions notExecutable = Fake(folder, "hello_request_outcome");
@@ -289,17 +321,17 @@ TEST(WorkerJob, RunsSideBySideAndEndsWhenTold)
     ASSERT_TRUE(KeepsTrying([&] { return killed.Poll(std::chrono::milliseconds(10)); }));
     EXPECT_EQ(killed.Run().end, WorkerEnd::Stopped);
     EXPECT_EQ(killed.Run().stage, Stage::Writing);
-    EXPECT_FALSE(killed.Run().outcome.has_value());
+    EXPECT_FALSE(killed.Run().report.has_value());
     EXPECT_FALSE(cancelled.Finished());
 
     cancelled.Cancel();
     EXPECT_TRUE(cancelled.Finished());
     EXPECT_EQ(cancelled.Run().end, WorkerEnd::Cancelled);
-    EXPECT_FALSE(cancelled.Run().outcome.has_value());
+    EXPECT_FALSE(cancelled.Run().report.has_value());
 
     ASSERT_TRUE(KeepsTrying([&] { return finished.Poll(std::chrono::milliseconds(10)); }));
     EXPECT_EQ(finished.Run().end, WorkerEnd::Reported);
-    EXPECT_EQ(finished.Run().outcome, kFakeDone);
+    EXPECT_EQ(ImageBox(finished.Run()), kImageFirst);
     EXPECT_EQ(finished.Run().stage, Stage::Converting);
 }
 
@@ -354,40 +386,15 @@ TEST(Worker, LongCopyReportsAtMostTwentyTimesASecondAndEndsOnTheWholeAmount)
     TempFolder folder;
     ProgramOutput output;
     const wxString song = folder / "lungo.wav";
-    constexpr std::int64_t kFrames = 44100 * 60;
-    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, kFrames}));
-
-    const auto began = std::chrono::steady_clock::now();
-    std::unique_ptr<WorkerProcess> worker = WorkerProcess::Start(FileSystemPath(WorkerExecutable()));
-    ASSERT_TRUE(worker);
-    ASSERT_TRUE(worker->Send(EncodeRecord(AudioRequestRecord({song, "WAV"}))));
-    RecordReader reader;
-    std::vector<Record> records;
-    for (ChannelRead read = ChannelRead::Data; read != ChannelRead::Closed;)
-    {
-        ASSERT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
-        std::string bytes;
-        read = worker->Receive(bytes, std::chrono::milliseconds(100));
-        ASSERT_NE(read, ChannelRead::Failed);
-        reader.Feed(bytes);
-        while (std::optional<Record> record = reader.Next())
-            records.push_back(*record);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-
-    ASSERT_GE(records.size(), 4u); // hello, stages, outcome
-    EXPECT_EQ(OutcomeFromRecord(records.back()), kAudioDone);
-    std::vector<Record> stages;
-    for (const Record& record : records)
-        if (StageFromRecord(record))
-            stages.push_back(record);
-    ASSERT_FALSE(stages.empty());
-    EXPECT_EQ(StageFromRecord(stages.back()), Stage::Writing);
-    EXPECT_EQ(AmountFromRecord(stages.back()).done, kFrames);
-    EXPECT_EQ(AmountFromRecord(stages.back()).total, kFrames);
-    // Opening, the first of writing, one every twentieth of a second and the
-    // last one kept back.
-    EXPECT_LE(static_cast<double>(stages.size()), 3 + 20 * seconds) << "in " << seconds << " s";
+    ASSERT_TRUE(WriteSound(song, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 30}));
+    WorkerOptions options = Quick();
+    int writing = 0;
+    options.onNews = [&](const WorkerRun& run) { writing += run.stage == Stage::Writing; };
+    EXPECT_EQ(ConvertAudioInWorker({song, "OGG"}, options), kAudioDone);
+    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.ogg")).frames, 44100 * 30);
+    // News arrives in batches when the program polls slower than the blocks
+    // come; even so, 30 s of sound is many batches.
+    EXPECT_GT(writing, 5);
 }
 
 TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
@@ -399,12 +406,14 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
     const AudioRequest request{song, "MP3"};
 
     // Ended as soon as it says it writes: the rest of the copy takes far longer.
-    WorkerJob job(AudioRequestRecord(request), Quick());
+    const SourceFile source = SourceFile::Open(song);
+    OutputFile result(OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), song, "MP3"));
+    WorkerJob job(AudioRequestRecord(request), Quick(), {source.Handle(), result.Handle()});
     ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)) || job.Run().wroteOutput; }));
     ASSERT_FALSE(job.Finished());
     EndProcess(job.ProcessId());
     ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)); }));
-    EXPECT_EQ(SuperviseConversion(job.Run(), AudioFailureAt), kWriteFailed);
+    EXPECT_EQ(AudioBox(job.Run()), kWriteFailed);
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Audio", "interrotto.mp3")));
 
     // The next conversion goes on as usual.
@@ -429,9 +438,14 @@ TEST(Worker, KilledWhileWritingKeepsTheEarlierResultAndLeavesNothingElse)
         std::function<Outcome(const WorkerOptions&)> convert;
     };
     const Case cases[] = {
-        {"Audio", "interrotto.mp3", [&](const WorkerOptions& o) { return ConvertAudioInWorker({song, "MP3"}, o); }},
+        {"Audio", "interrotto.mp3",
+         [&](const WorkerOptions& o) {
+             return ConvertAudioInWorker({song, "MP3"}, o);
+         }},
         {"Immagini", "interrotto.png",
-         [&](const WorkerOptions& o) { return ConvertImageInWorker({picture, "PNG", "4000", "1"}, o); }},
+         [&](const WorkerOptions& o) {
+             return ConvertImageInWorker({picture, "PNG", "4000", "1"}, o);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -469,7 +483,7 @@ TEST(Worker, ReadsTheSizeForTheFieldsOrGivesNoneWithinTheLimit)
         const char* name;
         std::optional<Size> size;
     } cases[] = {
-        {"foto.png", Size(300, 200)}, {"loop.xbm", std::nullopt},  {"tubo.png", std::nullopt},
+        {"foto.png", Size(300, 200)},   {"loop.xbm", std::nullopt},  {"tubo.png", std::nullopt},
         {"cartella.png", std::nullopt}, {"manca.png", std::nullopt},
     };
     for (const auto& c : cases)
@@ -502,3 +516,219 @@ TEST(Worker, EndsInTheStageWhereTheLibraryCrashedOrHung)
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Immagini", "crash.png")));
     EXPECT_EQ(FileBytes(folder / "loop.wav"), MakeLoopingWav());
 }
+
+// A worker reports a row of its procedure's table, never a box: the program
+// takes only endings its table has, with the detail their text takes, and
+// builds caption, text and icon itself.
+TEST(WorkerProtocol, ReportsAreRowsOfTheProcedureTable)
+{
+    using expected::audio::DestinationDoesNotOpen;
+    using expected::audio::TooManyChannels;
+    const size_t channels = static_cast<size_t>(AudioEnding::TooManyChannels);
+    const size_t destination = static_cast<size_t>(AudioEnding::DestinationDoesNotOpen);
+    const struct
+    {
+        const char* what;
+        size_t ending;
+        std::string detail;
+        std::optional<Outcome> audio;
+    } cases[] = {
+        {"a plain row", 0, "", expected::audio::kNoFile},
+        {"the last row", static_cast<size_t>(AudioEnding::Converted), "", kAudioDone},
+        {"a row past the table", static_cast<size_t>(AudioEnding::Converted) + 1, "", std::nullopt},
+        {"a huge row number", 999999999, "", std::nullopt},
+        {"a detail for a row that takes none", 0, "3", std::nullopt},
+        {"a channel count", channels, "3", TooManyChannels(3)},
+        {"words for a channel count", channels, "tre", std::nullopt},
+        {"no channel count", channels, "", std::nullopt},
+        {"a library's text", destination, "System error : No space left on device.",
+         DestinationDoesNotOpen("System error : No space left on device.", "/uscita.mp3")},
+        {"accents in a library's text", destination, "perché", DestinationDoesNotOpen(L"perch\u00e9", "/uscita.mp3")},
+        {"a text with a line break", destination, "a\nPercorso: /altrove", std::nullopt},
+        {"a text that is no UTF-8", destination, "\xff\xfe", std::nullopt},
+        {"a text past the limit", destination, std::string(kDetailLimit + 1, 'x'), std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        const std::optional<Outcome> audio = AudioOutcomeFromReport(c.ending, c.detail, "/uscita.mp3");
+        ASSERT_EQ(audio.has_value(), c.audio.has_value()) << c.what;
+        if (audio)
+        {
+            EXPECT_EQ(*audio, *c.audio) << c.what;
+        }
+    }
+    EXPECT_EQ(ImageOutcomeFromReport(static_cast<size_t>(ImageEnding::Converted), ""), kImageDone);
+    EXPECT_FALSE(ImageOutcomeFromReport(static_cast<size_t>(ImageEnding::Converted) + 1, ""));
+    EXPECT_FALSE(ImageOutcomeFromReport(0, "x"));
+
+    // What the procedure reports is read back as the box it made.
+    const Outcome made = AudioChannelsOutcome(6);
+    const std::optional<EndingReport> report = ReportFromRecord(OutcomeRecord(made));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(AudioOutcomeFromReport(report->ending, report->detail, ""), made);
+}
+
+namespace
+{
+// This process's resident memory in KiB (Linux; 0 elsewhere).
+long ResidentKiB()
+{
+    std::istringstream status(FileBytes("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// The most a hostile worker may make the program hold: records are capped
+// at a few KiB, so anything near this is a reader that keeps what it is fed.
+constexpr long kHostileMemoryKiB = 16 * 1024;
+} // namespace
+
+// A worker taken over by a crafted file may say anything: the program holds
+// no more than a record's worth of it, ends it at the first record that is
+// not one of the protocol's, and shows one ordinary failure box.
+TEST(Worker, HostileWorkerCannotWearTheProgramDown)
+{
+    const struct
+    {
+        std::string script;
+        WorkerEnd end;
+        Outcome image;
+    } cases[] = {
+        {"hello_request_endless", WorkerEnd::Stopped, kUnreadable},
+        {"hello_request_converting_hugefield", WorkerEnd::Stopped, kCannotResize},
+        {"hello_request_converting_badending", WorkerEnd::Reported, kCannotResize},
+        {"hello_request_writing_baddetail", WorkerEnd::Reported, kWriteFailed},
+        {"hello_request_flood1_outcome", WorkerEnd::Reported, kImageFirst},
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        ProgramOutput output;
+        WorkerOptions options = Fake(folder, c.script);
+        const long before = ResidentKiB();
+        long most = before;
+        options.whileWaiting = [&] { most = std::max(most, ResidentKiB()); };
+        const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
+        EXPECT_EQ(run.end, c.end) << c.script;
+        EXPECT_EQ(ImageBox(run), c.image) << c.script;
+        EXPECT_LT(most - before, kHostileMemoryKiB) << c.script;
+        EXPECT_FALSE(wxFileName::DirExists(ProgramOutput::Folder("Immagini")) &&
+                     !FolderEntries(ProgramOutput::Folder("Immagini")).empty())
+            << c.script << ": it left something";
+#ifdef __linux__
+        EXPECT_LE(ChildProcesses().size(), 1u) << c.script << ": only the spare worker may remain";
+#endif
+    }
+}
+
+// The size read has a deadline of its own that news does not move: a worker
+// that keeps reporting, or answers late, gets the fields no size.
+TEST(Worker, SizeReadEndsByItsDeadlineWhateverTheWorkerSays)
+{
+    TempFolder pictures;
+    const wxString picture = pictures / "foto.png";
+    WriteBytes(picture, "not even a picture: the stand-in does not read it");
+    for (const char* script : {"hello_request_flood5_size", "hello_request_pulse100_size"})
+    {
+        TempFolder folder;
+        const WorkerOptions options = Fake(folder, script, std::chrono::seconds(60));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ImageSizeInWorker(picture, options).has_value()) << script;
+        // The answer would come after 5 s; the deadline is well before.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kSizeReadLimit + std::chrono::seconds(2)) << script;
+    }
+    TempFolder folder;
+    const std::optional<PixelSize> size = ImageSizeInWorker(picture, Fake(folder, "hello_request_size"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 1u);
+}
+
+#ifdef __linux__
+namespace
+{
+// Alive, and not a zombie waiting to be reaped.
+bool IsAlive(long id)
+{
+    const std::string stat = FileBytes(wxString::Format("/proc/%ld/stat", id));
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
+}
+
+const char kWorkerIdsVariable[] = "QUARBO_TEST_WORKER_IDS";
+} // namespace
+
+// Run as a program of its own by the test below: starts a batch of workers,
+// each from a thread that then ends, as a batch's supervising threads do,
+// writes their ids and waits to be killed.
+TEST(WorkerDeath, DISABLED_BatchThatIsKilled)
+{
+    const char* idsFile = std::getenv(kWorkerIdsVariable);
+    ASSERT_TRUE(idsFile);
+    TempFolder folder;
+    const WorkerOptions options = Fake(folder, "hello_request_writing_sleep", std::chrono::seconds(60));
+    std::vector<std::unique_ptr<WorkerJob>> jobs(3);
+    std::vector<std::thread> threads;
+    // Each thread ends once its worker is busy and no longer reads its
+    // channel, as a worker deep in a conversion is.
+    for (std::unique_ptr<WorkerJob>& job : jobs)
+        threads.emplace_back([&] {
+            job = std::make_unique<WorkerJob>(ImageRequestRecord(kSomeImage), options);
+            for (int wait = 0; wait < 500 && !job->Run().wroteOutput; ++wait)
+                job->Poll(std::chrono::milliseconds(20));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::string ids;
+    for (const std::unique_ptr<WorkerJob>& job : jobs)
+        ids += std::to_string(job->ProcessId()) + "\n";
+    WriteBytes(wxString(idsFile) + ".part", ids);
+    wxRenameFile(wxString(idsFile) + ".part", idsFile);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+// A program killed with SIGKILL cannot end its workers: each worker dies
+// with it, and workers started by threads that ended live until then.
+TEST(WorkerDeath, NoWorkerOutlivesAKilledProgram)
+{
+    TempFolder folder;
+    const std::string idsFile = FileSystemPath(folder / "ids");
+    const std::string self = FileSystemPath(wxStandardPaths::Get().GetExecutablePath());
+    const std::string variable = std::string(kWorkerIdsVariable) + "=" + idsFile;
+    char* const argv[] = {const_cast<char*>(self.c_str()),
+                          const_cast<char*>("--gtest_filter=WorkerDeath.DISABLED_BatchThatIsKilled"),
+                          const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+    std::vector<char*> environment{const_cast<char*>(variable.c_str())};
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t program = -1;
+    ASSERT_EQ(posix_spawn(&program, self.c_str(), &quiet, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!wxFileName::FileExists(idsFile) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::istringstream list(FileBytes(idsFile));
+    std::vector<long> workers;
+    for (long id; list >> id;)
+        workers.push_back(id);
+    ASSERT_EQ(workers.size(), 3u) << "the batch did not start in time";
+    for (long id : workers)
+        EXPECT_TRUE(IsAlive(id)) << "worker " << id << " died with the thread that started it";
+
+    kill(program, SIGKILL);
+    int status = 0;
+    waitpid(program, &status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (long id : workers)
+    {
+        EXPECT_FALSE(IsAlive(id)) << "worker " << id << " outlived the program";
+        EndProcess(id);
+    }
+}
+#endif

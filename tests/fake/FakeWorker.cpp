@@ -3,12 +3,18 @@
 // It reads its script from its own file name, steps joined by '_', e.g.
 // "hello_request_converting_abort":
 //   hello      says it speaks the program's protocol; helloN says version N
-//   request    waits for the program's request
+//   request    waits for the program's files and request
 //   opening, converting, writing
 //              reports that stage
 //   pulseN     reports writing N times, 50 ms apart, as a long copy does
-//   outcome    reports a successful conversion
+//   outcome    reports the first ending of the procedure's table
+//   badending  reports an ending no table has
+//   baddetail  reports the first ending with a detail it does not take
+//   size       reports an image size of 1 x 1
 //   garbage    writes bytes that are no record
+//   endless    writes one record that never ends, as fast as it can
+//   hugefield  declares a field of 999 999 999 bytes and starts sending it
+//   floodN     reports stages as fast as it can for N seconds
 //   gossip     writes a well-formed record of a kind the protocol lacks
 //   oddstage   reports a stage the protocol lacks
 //   hog        asks for more memory than a worker may have, a GiB at a
@@ -41,15 +47,19 @@ void Send(const std::string& bytes)
         std::_Exit(1);
 }
 
+// Reads the files the program hands over and the request after them.
 void WaitForRequest()
 {
-    RecordReader reader;
+    RecordReader reader(kRequestLimit);
     for (;;)
     {
         std::string bytes;
         const ChannelRead read = WorkerSide::Receive(bytes);
         reader.Feed(bytes);
-        if (reader.Next() || read != ChannelRead::Data)
+        for (std::optional<Record> record; (record = reader.Next());)
+            if (KindOf(*record) != RecordKind::Files)
+                return;
+        if (read != ChannelRead::Data || reader.Malformed())
             return;
     }
 }
@@ -73,6 +83,25 @@ void Hog()
     std::abort();
 }
 
+// Fields of one byte each, `count` of them, and no end of record.
+std::string RepeatedField(size_t count)
+{
+    std::string fields;
+    for (size_t i = 0; i < count; ++i)
+        fields += "1:x";
+    return fields;
+}
+
+void Flood(std::chrono::seconds lasting)
+{
+    std::string burst;
+    for (int i = 0; i < 100; ++i)
+        burst += EncodeRecord(StageRecord(Stage::Writing, {i, 100}));
+    const auto end = std::chrono::steady_clock::now() + lasting;
+    while (std::chrono::steady_clock::now() < end)
+        Send(burst);
+}
+
 const std::pair<const char*, Stage> kStages[] = {
     {"opening", Stage::Opening}, {"converting", Stage::Converting}, {"writing", Stage::Writing}};
 
@@ -94,7 +123,24 @@ void Perform(const std::string& step)
     else if (step == "request")
         WaitForRequest();
     else if (step == "outcome")
-        Send(EncodeRecord(OutcomeRecord({"Completato", "finto", wxICON_INFORMATION})));
+        Send(EncodeRecord(MakeRecord(RecordKind::Outcome, {"0", ""})));
+    else if (step == "badending")
+        Send(EncodeRecord(MakeRecord(RecordKind::Outcome, {"999", ""})));
+    else if (step == "baddetail")
+        Send(EncodeRecord(MakeRecord(RecordKind::Outcome, {"0", "finto"})));
+    else if (step == "size")
+        Send(EncodeRecord(SizeRecord(1, 1)));
+    else if (step == "endless")
+        for (;;)
+            Send(RepeatedField(1365));
+    else if (step == "hugefield")
+    {
+        Send("6:outcome999999999:");
+        for (;;)
+            Send(std::string(4096, 'x'));
+    }
+    else if (step.rfind("flood", 0) == 0)
+        Flood(std::chrono::seconds(std::atoi(step.c_str() + 5)));
     else if (step == "garbage")
         Send("x7:outcome\n");
     else if (step == "oddstage")

@@ -1,4 +1,4 @@
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 #include <algorithm>
 #include <mutex>
@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 #include "common/NativePath.h"
@@ -72,10 +73,22 @@ private:
 
 SpareWorker spareWorker;
 
-// A worker that has taken the request, or none.
-std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request)
+// The start of what a worker sent, printable, for a trace.
+std::string Excerpt(const std::string& bytes)
 {
-    if (worker && worker->Send(EncodeRecord(request)))
+    std::string excerpt;
+    for (const char byte : bytes.substr(0, 80))
+    {
+        const bool printable = byte >= 0x20 && byte < 0x7f;
+        excerpt += printable ? std::string(1, byte) : wxString::Format("\\x%02x", byte & 0xff).ToStdString();
+    }
+    return excerpt + (bytes.size() > 80 ? "..." : "");
+}
+
+// A worker that has taken the files and the request, or none.
+std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request, HandedFiles files)
+{
+    if (worker && worker->SendFiles(files.source, files.output) && worker->Send(EncodeRecord(request)))
         return worker;
     return nullptr;
 }
@@ -87,15 +100,15 @@ wxString WorkerExecutable()
     return program.GetPathWithSep() + "convertitore-quarbo-worker" + kExecutableSuffix;
 }
 
-WorkerJob::WorkerJob(const Record& request, const WorkerOptions& options)
-    : m_options(options), m_lastNews(std::chrono::steady_clock::now())
+WorkerJob::WorkerJob(const Record& request, const WorkerOptions& options, HandedFiles files)
+    : m_options(options), m_started(std::chrono::steady_clock::now()), m_lastNews(m_started)
 {
-    m_process = Handed(spareWorker.Take(options.executable), request);
+    m_process = Handed(spareWorker.Take(options.executable), request, files);
     if (!m_process)
-        m_process = Handed(WorkerProcess::Start(FileSystemPath(options.executable)), request);
+        m_process = Handed(WorkerProcess::Start(FileSystemPath(options.executable)), request, files);
     if (!m_process)
     {
-        Finish(WorkerEnd::Unusable);
+        Finish(WorkerEnd::Unusable, "it did not start, or did not take the request");
         return;
     }
     m_processId = m_process->Id();
@@ -111,7 +124,11 @@ bool WorkerJob::Poll(std::chrono::milliseconds wait)
     {
         // It has said all it will; its exit is a moment away.
         if (const std::optional<bool> clean = m_process->Exited())
-            return Finish(*clean && (m_run.outcome || m_run.size) ? WorkerEnd::Reported : WorkerEnd::Stopped);
+        {
+            const bool reported = *clean && (m_run.report || m_run.size);
+            return Finish(reported ? WorkerEnd::Reported : WorkerEnd::Stopped,
+                          reported ? "it reported and exited" : "it exited without a report");
+        }
         std::this_thread::sleep_for(std::min(wait, std::chrono::milliseconds(2)));
     }
     else
@@ -120,33 +137,49 @@ bool WorkerJob::Poll(std::chrono::milliseconds wait)
         switch (m_process->Receive(bytes, wait))
         {
         case ChannelRead::Data:
-            m_lastNews = std::chrono::steady_clock::now();
-            m_reader.Feed(bytes);
-            for (std::optional<Record> record; !m_confused && (record = m_reader.Next());)
-                Take(*record);
-            if (m_confused || m_reader.Malformed())
-                return Finish(WorkerEnd::Stopped);
-            if (m_options.onNews)
-                m_options.onNews(m_run);
+            if (!TakeNews(bytes))
+                return Finish(WorkerEnd::Stopped,
+                              ("it sent a malformed or unexpected record in: " + Excerpt(bytes)).c_str());
             break;
         case ChannelRead::Closed:
             m_closed = true;
             return Poll();
         case ChannelRead::Failed:
-            return Finish(WorkerEnd::Stopped);
+            return Finish(WorkerEnd::Stopped, "its channel broke");
         case ChannelRead::Quiet:
             break;
         }
     }
     if (std::chrono::steady_clock::now() - m_lastNews > m_options.inactivityLimit)
-        return Finish(WorkerEnd::Stopped);
+        return Finish(WorkerEnd::Stopped, "it was silent for longer than its limit");
+    if (OutOfTime())
+        return Finish(WorkerEnd::Stopped, "it ran past its deadline");
     return false;
+}
+
+// False when the worker said something it must not.
+bool WorkerJob::TakeNews(const std::string& bytes)
+{
+    m_lastNews = std::chrono::steady_clock::now();
+    m_reader.Feed(bytes);
+    for (std::optional<Record> record; !m_confused && (record = m_reader.Next());)
+        Take(*record);
+    if (m_confused || m_reader.Malformed())
+        return false;
+    if (m_options.onNews)
+        m_options.onNews(m_run);
+    return true;
+}
+
+bool WorkerJob::OutOfTime() const
+{
+    return m_options.deadline && std::chrono::steady_clock::now() - m_started > *m_options.deadline;
 }
 
 void WorkerJob::Cancel()
 {
     if (!Finished())
-        Finish(WorkerEnd::Cancelled);
+        Finish(WorkerEnd::Cancelled, "the program cancelled it");
 }
 
 void WorkerJob::Take(const Record& record)
@@ -159,8 +192,8 @@ void WorkerJob::Take(const Record& record)
         m_confused = !m_greeted;
         return;
     }
-    // Nothing follows the outcome, and every record must read whole.
-    if (m_run.outcome)
+    // Nothing follows the last record, and every record must read whole.
+    if (m_run.report || m_run.size)
     {
         m_confused = true;
         return;
@@ -178,11 +211,12 @@ void WorkerJob::Take(const Record& record)
             m_confused = true;
         break;
     case RecordKind::Outcome:
-        m_run.outcome = OutcomeFromRecord(record);
-        m_confused = !m_run.outcome;
+        m_run.report = ReportFromRecord(record);
+        m_confused = !m_run.report;
         break;
     case RecordKind::Size:
         m_run.size = SizeFromRecord(record);
+        m_confused = !m_run.size;
         break;
     default:
         m_confused = true; // not the worker's to say
@@ -191,17 +225,20 @@ void WorkerJob::Take(const Record& record)
 }
 
 // A worker that crashed after its report, or was ended, did not finish its
-// work: only a clean exit after the outcome makes the report count. One that
-// never said it speaks this protocol could not be started at all.
-bool WorkerJob::Finish(WorkerEnd end)
+// work: only a clean exit after the report makes it count. One that never
+// said it speaks this protocol could not be started at all.
+bool WorkerJob::Finish(WorkerEnd end, const char* why)
 {
+    const std::string exit = m_process ? m_process->ExitText() : std::string();
     m_process.reset();
     if (end != WorkerEnd::Cancelled && !m_greeted)
         end = wxFileName::FileExists(m_options.executable) ? WorkerEnd::Unusable : WorkerEnd::Missing;
+    wxLogTrace(kWorkerTrace, "worker (process %ld) ended: %s%s%s", m_processId, why, exit.empty() ? "" : "; ",
+               exit.c_str());
     m_run.end = end;
     if (end != WorkerEnd::Reported)
     {
-        m_run.outcome.reset();
+        m_run.report.reset();
         m_run.size.reset();
     }
     if (end != WorkerEnd::Missing && end != WorkerEnd::Unusable)
@@ -209,9 +246,9 @@ bool WorkerJob::Finish(WorkerEnd end)
     return true;
 }
 
-WorkerRun RunWorker(const Record& request, const WorkerOptions& options)
+WorkerRun RunWorker(const Record& request, const WorkerOptions& options, HandedFiles files)
 {
-    WorkerJob job(request, options);
+    WorkerJob job(request, options, files);
     while (!job.Poll(kPollInterval))
     {
         if (options.cancelled && options.cancelled())
@@ -227,16 +264,21 @@ void EndSpareWorker()
     spareWorker.End();
 }
 
-Outcome SuperviseConversion(const WorkerRun& run, const std::function<Outcome(std::optional<Stage>)>& failureAt)
+Outcome SuperviseConversion(const WorkerRun& run, const OutcomeFromReport& fromReport, const FailureAt& failureAt)
 {
     if (run.end == WorkerEnd::Missing)
         return OutcomeOf(kCannotStartOutcomes, CannotStart::Missing);
     if (run.end == WorkerEnd::Unusable)
         return OutcomeOf(kCannotStartOutcomes, CannotStart::Unusable);
-    // Nothing to clean up after a worker that stopped without an outcome: its
+    // Nothing to clean up after a worker that stopped without a report: its
     // output never got the result's name, and the system removed it with the
     // process.
-    if (run.outcome)
-        return *run.outcome;
+    if (run.report)
+    {
+        if (const std::optional<Outcome> outcome = fromReport(*run.report))
+            return *outcome;
+        wxLogTrace(kWorkerTrace, "worker reported ending %zu, which its procedure does not have with detail \"%s\"",
+                   run.report->ending, run.report->detail.c_str());
+    }
     return failureAt(run.stage);
 }

@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include "common/NativeFile.h"
 #include "common/Outcome.h"
 #include "common/Progress.h"
 #include "common/WorkerProtocol.h"
@@ -40,8 +41,9 @@ enum class WorkerEnd
 struct WorkerRun
 {
     WorkerEnd end = WorkerEnd::Running;
-    // What the conversion reported; kept only when the run ended Reported.
-    std::optional<Outcome> outcome;
+    // How the conversion reported it ended; kept only when the run ended
+    // Reported. The program makes the box from its own table.
+    std::optional<EndingReport> report;
     // What a size request reported; kept only when the run ended Reported.
     std::optional<ReportedSize> size;
     // The last stage it reported, if any, and how much of it is done.
@@ -51,10 +53,22 @@ struct WorkerRun
     bool wroteOutput = false;
 };
 
+// The program's open files a run hands its worker: the source to read and
+// the output to write, each of which may be none. The worker gets its own
+// copies; the program keeps these.
+struct HandedFiles
+{
+    NativeFile source = kNoNativeFile;
+    NativeFile output = kNoNativeFile;
+};
+
 struct WorkerOptions
 {
     wxString executable = WorkerExecutable();
     std::chrono::milliseconds inactivityLimit = kWorkerInactivityLimit;
+    // The longest the whole run may take, however often the worker reports;
+    // none for no limit but the inactivity limit.
+    std::optional<std::chrono::milliseconds> deadline;
     // Called often while RunWorker waits, so that a window can repaint itself.
     std::function<void()> whileWaiting;
     // Asked as often while RunWorker waits; true ends the worker at once and
@@ -73,8 +87,8 @@ struct WorkerOptions
 class WorkerJob
 {
 public:
-    // Hands the request to a worker: the spare one, or a new one.
-    WorkerJob(const Record& request, const WorkerOptions& options);
+    // Hands the files and the request to a worker: the spare one, or a new one.
+    WorkerJob(const Record& request, const WorkerOptions& options, HandedFiles files = {});
     // Ends the worker if it still runs.
     ~WorkerJob();
     WorkerJob(const WorkerJob&) = delete;
@@ -82,7 +96,8 @@ public:
 
     // Takes in what the worker has reported since the last call, waiting at
     // most `wait` for news, and ends a worker silent for longer than the
-    // inactivity limit. True once the run has ended.
+    // inactivity limit or running past the deadline. True once the run has
+    // ended.
     bool Poll(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     bool Finished() const { return m_run.end != WorkerEnd::Running; }
     // What has been reported so far; complete once Finished().
@@ -93,8 +108,10 @@ public:
     long ProcessId() const { return m_processId; }
 
 private:
+    bool TakeNews(const std::string& bytes);
     void Take(const Record& record);
-    bool Finish(WorkerEnd end);
+    bool OutOfTime() const;
+    bool Finish(WorkerEnd end, const char* why);
 
     WorkerOptions m_options;
     std::unique_ptr<WorkerProcess> m_process;
@@ -103,19 +120,27 @@ private:
     bool m_greeted = false;
     bool m_confused = false;
     bool m_closed = false;
+    std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lastNews;
     WorkerRun m_run;
 };
 
 // Starts the worker, hands it the request and waits for it to end, or until
 // options.cancelled says so.
-WorkerRun RunWorker(const Record& request, const WorkerOptions& options);
+WorkerRun RunWorker(const Record& request, const WorkerOptions& options, HandedFiles files = {});
 
 // One worker is kept started ahead between conversions; this ends it. The
 // program calls it as it exits.
 void EndSpareWorker();
 
-// The outcome of a conversion run in the worker. When the worker did not
-// report one, the failure of the stage it stopped in (failureAt) is the
-// outcome. A worker that could not be started has a message of its own.
-Outcome SuperviseConversion(const WorkerRun& run, const std::function<Outcome(std::optional<Stage>)>& failureAt);
+// Builds the box for a reported ending from the procedure's own table; none
+// for an ending or detail the table does not have.
+using OutcomeFromReport = std::function<std::optional<Outcome>(const EndingReport&)>;
+// What the user is told when the worker stopped in a stage without a report.
+using FailureAt = std::function<Outcome(std::optional<Stage>)>;
+
+// The outcome of a conversion run in the worker: the box for the ending it
+// reported. When it reported none, or one its procedure does not have, the
+// failure of the stage it stopped in is the outcome. A worker that could not
+// be started has a message of its own.
+Outcome SuperviseConversion(const WorkerRun& run, const OutcomeFromReport& fromReport, const FailureAt& failureAt);

@@ -1,0 +1,188 @@
+#include "common/WorkerLockdown.h"
+
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <sched.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
+namespace
+{
+// Descriptors the worker may hold at once: the standard three, the channel,
+// the source and the output, and a few for the libraries' own use.
+constexpr rlim_t kOpenFiles = 16;
+// The largest result a conversion may write: generous, since a
+// 268-megapixel TIFF takes about 1 GiB, but a bound on a runaway encoder.
+constexpr rlim_t kFileSize = rlim_t(4) << 30;
+
+// Every file system right the kernel's Landlock version knows: the first
+// version has 13, the second adds linking across folders, the third
+// truncation, the fifth device ioctls.
+std::uint64_t FileSystemRights(int version)
+{
+    const int rights = version >= 5 ? 16 : version >= 3 ? 15 : version == 2 ? 14 : 13;
+    return (std::uint64_t(1) << rights) - 1;
+}
+
+// A ruleset that handles every right and grants none: no file can be opened,
+// made, removed or run from now on. Descriptors open already stay usable.
+int RestrictFileSystem()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return 0;
+#endif
+    const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (version <= 0)
+        return 0;
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs = FileSystemRights(static_cast<int>(version));
+    const long fd = syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0);
+    if (fd < 0)
+        return 0;
+    const long restricted = syscall(SYS_landlock_restrict_self, fd, 0);
+    close(static_cast<int>(fd));
+    return restricted == 0 ? static_cast<int>(version) : 0;
+}
+
+struct FilterRelease
+{
+    void operator()(void* filter) const { seccomp_release(filter); }
+};
+using Filter = std::unique_ptr<void, FilterRelease>;
+
+// Calls on open descriptors, memory, threads, time and the process itself.
+constexpr int kAllowed[] = {
+    SCMP_SYS(read),
+    SCMP_SYS(write),
+    SCMP_SYS(readv),
+    SCMP_SYS(writev),
+    SCMP_SYS(pread64),
+    SCMP_SYS(pwrite64),
+    SCMP_SYS(preadv),
+    SCMP_SYS(pwritev),
+    SCMP_SYS(lseek),
+    SCMP_SYS(close),
+    SCMP_SYS(fstat),
+    SCMP_SYS(ftruncate),
+    SCMP_SYS(fsync),
+    SCMP_SYS(fdatasync),
+    SCMP_SYS(fcntl),
+    SCMP_SYS(poll),
+    SCMP_SYS(ppoll),
+    SCMP_SYS(recvmsg),
+    SCMP_SYS(sendmsg),
+    SCMP_SYS(recvfrom),
+    SCMP_SYS(sendto),
+    SCMP_SYS(mmap),
+    SCMP_SYS(munmap),
+    SCMP_SYS(mremap),
+    SCMP_SYS(mprotect),
+    SCMP_SYS(madvise),
+    SCMP_SYS(brk),
+    SCMP_SYS(futex),
+    SCMP_SYS(set_robust_list),
+    SCMP_SYS(rseq),
+    SCMP_SYS(sched_yield),
+    SCMP_SYS(sched_getaffinity),
+    SCMP_SYS(membarrier),
+    SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(rt_sigaction),
+    SCMP_SYS(sigaltstack),
+    SCMP_SYS(exit),
+    SCMP_SYS(exit_group),
+    SCMP_SYS(getpid),
+    SCMP_SYS(gettid),
+    SCMP_SYS(getuid),
+    SCMP_SYS(geteuid),
+    SCMP_SYS(getgid),
+    SCMP_SYS(getegid),
+    SCMP_SYS(sysinfo),
+    SCMP_SYS(uname),
+    SCMP_SYS(clock_gettime),
+    SCMP_SYS(clock_getres),
+    SCMP_SYS(gettimeofday),
+    SCMP_SYS(time),
+    SCMP_SYS(clock_nanosleep),
+    SCMP_SYS(nanosleep),
+    SCMP_SYS(getrandom),
+};
+
+// Calls that name a file: they fail, as on a system where the file is out
+// of reach. glibc and the libraries probe a few files (the processor count
+// in /sys, locale data) and carry on without them.
+constexpr int kRefused[] = {
+    SCMP_SYS(open),       SCMP_SYS(openat),   SCMP_SYS(openat2),    SCMP_SYS(creat),
+    SCMP_SYS(stat),       SCMP_SYS(lstat),    SCMP_SYS(access),     SCMP_SYS(faccessat),
+    SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
+};
+
+bool AddRules(scmp_filter_ctx filter)
+{
+    for (const int call : kAllowed)
+        if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) != 0)
+            return false;
+    for (const int call : kRefused)
+        if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) != 0)
+            return false;
+    const pid_t self = getpid();
+    const auto emptyPath = static_cast<scmp_datum_t>(AT_EMPTY_PATH);
+    return
+        // Threads, but no new process: clone only with CLONE_THREAD. clone3
+        // passes its flags in memory, out of the filter's sight; without it
+        // glibc falls back to clone.
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+                         SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 &&
+        // fstat as glibc makes it: a descriptor and an empty path.
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+                         SCMP_A3(SCMP_CMP_MASKED_EQ, emptyPath, emptyPath)) == 0 &&
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(newfstatat), 1,
+                         SCMP_A3(SCMP_CMP_MASKED_EQ, emptyPath, 0)) == 0 &&
+        // Reading a limit (pthread_create reads the stack's), not setting one.
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
+                         SCMP_A2(SCMP_CMP_EQ, 0)) == 0 &&
+        // Signals to itself only (abort).
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
+                         SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(self))) == 0 &&
+        // isatty on standard error, as stdio asks before its first write.
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0) == 0;
+}
+
+bool FilterSystemCalls()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#else
+    const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
+    return filter && seccomp_attr_set(filter.get(), SCMP_FLTATR_CTL_TSYNC, 1) == 0 && AddRules(filter.get()) &&
+           seccomp_load(filter.get()) == 0;
+#endif
+}
+
+bool Limit(int resource, rlim_t most)
+{
+    const rlimit limit{most, most};
+    return setrlimit(resource, &limit) == 0;
+}
+} // namespace
+
+namespace WorkerSide
+{
+Lockdown LockDown()
+{
+    Lockdown done;
+    done.limits = Limit(RLIMIT_NOFILE, kOpenFiles) && Limit(RLIMIT_FSIZE, kFileSize);
+    done.noNewPrivileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+    done.landlockVersion = RestrictFileSystem();
+    done.systemCallFilter = FilterSystemCalls();
+    return done;
+}
+} // namespace WorkerSide

@@ -1,0 +1,12 @@
+// The worker as it would be without its lockdown, to measure what the
+// lockdown costs: the same entry point, with a lockdown that does nothing.
+
+#include "common/WorkerLockdown.h"
+
+namespace WorkerSide
+{
+Lockdown LockDown()
+{
+    return {};
+}
+} // namespace WorkerSide
