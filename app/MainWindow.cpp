@@ -44,7 +44,7 @@ FileKind KindOf(const wxString& path)
     const wxString extension = wxFileName(path).GetExt().Upper();
     if (ImageFormatLabels().Index(extension) != wxNOT_FOUND)
         return FileKind::Image;
-    if (AudioFormatLabels().Index(extension) != wxNOT_FOUND)
+    if (IsAudioSourceExtension(extension))
         return FileKind::Audio;
     return FileKind::Other;
 }
