@@ -16,6 +16,7 @@
 #include "audio/AudioConversion.h"
 #include "audio/AudioFormats.h"
 #include "common/OutputPaths.h"
+#include "common/WorkerClient.h"
 
 namespace
 {
@@ -451,7 +452,7 @@ TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
     EXPECT_EQ(ReadSamples(Output("memo.wav")), ReadSamples(Output("originale.wav")));
 }
 
-TEST_F(AudioConversionFromMp4, AacKeepsLengthChannelsRateAndPitch)
+TEST_F(AudioConversionFromMp4, LossyFilesKeepLengthChannelsRateAndPitch)
 {
     struct Case
     {
@@ -464,6 +465,9 @@ TEST_F(AudioConversionFromMp4, AacKeepsLengthChannelsRateAndPitch)
         {"voce.m4a", 1, 48000, "-c:a aac -b:a 96k"},
         {"brano.m4a", 2, 44100, "-c:a aac -b:a 160k"},
         {"adts.aac", 2, 44100, "-c:a aac -b:a 128k"},
+        {"nota.wma", 2, 44100, "-c:a wmav2 -b:a 128k"},
+        {"nota.webm", 2, 48000, "-c:a libopus -b:a 96k"},
+        {"opus.mp4", 1, 48000, "-c:a libopus -b:a 64k"},
     };
     for (const Case& c : cases)
     {
@@ -478,8 +482,8 @@ TEST_F(AudioConversionFromMp4, AacKeepsLengthChannelsRateAndPitch)
         const SF_INFO info = SoundInfo(output);
         EXPECT_EQ(info.channels, c.channels);
         EXPECT_EQ(info.samplerate, c.rate);
-        // AAC works in 1024-frame blocks; MP4 trims the encoder's padding,
-        // raw ADTS cannot say where the sound ended.
+        // The codecs work in blocks of up to 2048 frames; MP4 trims the
+        // encoder's padding, raw ADTS and WMA cannot say where the sound ended.
         EXPECT_NEAR(static_cast<double>(info.frames), static_cast<double>(frames), 2048);
         EXPECT_NEAR(ToneFrequency(ReadSamples(output), c.channels, c.rate), 1000, 2);
     }
@@ -511,5 +515,21 @@ TEST_F(AudioConversionFromMp4, DamagedFileIsAFailureAndLeavesNoOutput)
         EXPECT_EQ(Convert(tmp / c.name, "MP3"), c.expected) << c.name;
         EXPECT_FALSE(Exists(Output(wxFileName(c.name).GetName() + ".mp3"))) << c.name;
     }
+}
+
+TEST_F(AudioConversionFromMp4, TheWorkerReadsItAsTheProcedureDoes)
+{
+    ProgramOutput program;
+    const wxString wav = MakeSound("sorgente.wav", {kWav16, 2, 44100, 44100});
+    const wxString m4a = tmp / "memo.m4a";
+    ASSERT_TRUE(Ffmpeg(wav, "-c:a aac -metadata title=Memo", m4a));
+    ASSERT_EQ(ConvertAudioInWorker({m4a, "MP3"}, WorkerOptions{}), kConverted);
+    ASSERT_EQ(Convert(m4a, "MP3"), kConverted);
+    EXPECT_EQ(FileBytes(ProgramOutput::File("Audio", "memo.mp3")), FileBytes(Output("memo.mp3")));
+
+    const std::string bytes = FileBytes(m4a);
+    WriteBytes(tmp / "rotto.m4a", bytes.substr(0, bytes.size() / 2));
+    EXPECT_EQ(ConvertAudioInWorker({tmp / "rotto.m4a", "MP3"}, WorkerOptions{}), kSourceDoesNotOpen);
+    EXPECT_FALSE(Exists(ProgramOutput::File("Audio", "rotto.mp3")));
 }
 } // namespace
