@@ -7,6 +7,7 @@
 
 #include "audio/AudioFormats.h"
 #include "audio/FrameSource.h"
+#include "audio/ReadAhead.h"
 #include "audio/Resampler.h"
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
@@ -160,7 +161,7 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     }
     // Tags go into the header, which is written with the first frame.
     WriteTags(destination.get(), sound.tags, target->tagText);
-    return Transfer(std::move(source), std::move(destination), output, progress);
+    return Transfer(ReadAhead(std::move(source)), std::move(destination), output, progress);
 }
 
 Outcome AudioFailureAt(std::optional<Stage> stage)

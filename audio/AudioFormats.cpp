@@ -1,6 +1,7 @@
 #include "audio/AudioFormats.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <sndfile.h>
 

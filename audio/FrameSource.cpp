@@ -1,5 +1,8 @@
 #include "audio/FrameSource.h"
 
+#include <memory>
+#include <utility>
+
 #include "audio/FfmpegSource.h"
 #include "audio/SndFile.h"
 

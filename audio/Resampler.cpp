@@ -1,5 +1,6 @@
 #include "audio/Resampler.h"
 
+#include <utility>
 #include <vector>
 
 #include <samplerate.h>
