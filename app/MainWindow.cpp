@@ -45,7 +45,7 @@ FileKind KindOf(const wxString& path)
     const wxString extension = wxFileName(path).GetExt().Upper();
     if (IsImageExtension(extension))
         return FileKind::Image;
-    if (AudioFormatLabels().Index(extension) != wxNOT_FOUND)
+    if (IsAudioSourceExtension(extension))
         return FileKind::Audio;
     return FileKind::Other;
 }

@@ -7,6 +7,9 @@
 
 #include "audio/AudioFormats.h"
 #include "audio/AudioOutcomes.h"
+#include "audio/FrameSource.h"
+#include "audio/ReadAhead.h"
+#include "audio/Resampler.h"
 #include "audio/SndFile.h"
 #include "common/NativePath.h"
 
@@ -21,10 +24,10 @@ Outcome Message(Ending ending)
     return AudioOutcome(ending);
 }
 
-SF_INFO DestinationDescription(const SF_INFO& source, int format)
+SF_INFO DestinationDescription(const SoundDescription& source, int sampleRate, int format)
 {
     SF_INFO destination{};
-    destination.samplerate = source.samplerate;
+    destination.samplerate = sampleRate;
     destination.channels = source.channels;
     destination.format = format;
     return destination;
@@ -39,15 +42,14 @@ enum class CopyEnd
 
 // A full disk shows up differently per encoder: PCM and Vorbis write fewer
 // frames than asked, while the MP3 encoder buffers, reports every frame as
-// written and flags the failed write on the handle. Likewise a damaged source
-// ends its reads with 0 frames exactly as a healthy one does, and only the
-// handle's error tells them apart.
-CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, const SF_INFO& sourceInfo, const ProgressObserver& progress)
+// written and flags the failed write on the handle.
+CopyEnd CopyFrames(FrameSource& source, SNDFILE* destination, const ProgressObserver& progress)
 {
-    std::vector<float> block(static_cast<size_t>(sourceInfo.channels) * kBlockFrames);
+    const SoundDescription& sound = source.Description();
+    std::vector<float> block(static_cast<size_t>(sound.channels) * kBlockFrames);
     sf_count_t frames = 0;
-    Amount copied{0, sourceInfo.frames};
-    while ((frames = sf_readf_float(source, block.data(), kBlockFrames)) > 0)
+    Amount copied{0, sound.frames};
+    while ((frames = source.Read(block.data(), kBlockFrames)) > 0)
     {
         if (sf_writef_float(destination, block.data(), frames) != frames ||
             sf_error(destination) != SF_ERR_NO_ERROR)
@@ -57,15 +59,15 @@ CopyEnd CopyFrames(SNDFILE* source, SNDFILE* destination, const SF_INFO& sourceI
         copied.total = std::max(copied.total, copied.done);
         ReportProgress(progress, Stage::Writing, copied);
     }
-    return sf_error(source) == SF_ERR_NO_ERROR ? CopyEnd::EndOfSource : CopyEnd::ReadError;
+    return source.Failed() ? CopyEnd::ReadError : CopyEnd::EndOfSource;
 }
 
 // The output is published only when every frame went in and the encoder
 // finished the file; otherwise it is dropped and the old file, if any, stays.
-Outcome Transfer(SndFile source, SndFile destination, const SF_INFO& sourceInfo, OutputFile& output,
+Outcome Transfer(std::unique_ptr<FrameSource> source, SndFile destination, OutputFile& output,
                  const ProgressObserver& progress)
 {
-    const CopyEnd end = CopyFrames(source.get(), destination.get(), sourceInfo, progress);
+    const CopyEnd end = CopyFrames(*source, destination.get(), progress);
     source.reset();
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::ReadError)
@@ -85,19 +87,20 @@ Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, Output
         return *refusal;
 
     ReportProgress(progress, Stage::Opening);
-    if (!sourceFile.IsOpen())
-        return Message(Ending::SourceDoesNotOpen);
-    SF_INFO sourceInfo{};
-    SndFile source = OpenSndFileSource(sourceFile, sourceInfo);
+    std::unique_ptr<FrameSource> source = sourceFile.IsOpen() ? OpenFrameSource(sourceFile) : nullptr;
     if (!source)
         return Message(Ending::SourceDoesNotOpen);
+    const SoundDescription sound = source->Description();
     const AudioFormat* target = FindAudioFormat(request.label);
-    if (target && ExceedsChannelLimit(*target, sourceInfo.channels))
-        return AudioChannelsOutcome(sourceInfo.channels);
+    if (target && ExceedsChannelLimit(*target, sound.channels))
+        return AudioChannelsOutcome(sound.channels);
     if (!target)
         return Message(Ending::UnsupportedFormat);
-    SF_INFO destinationInfo = DestinationDescription(sourceInfo, target->sndfileFormat);
+    const int sampleRate = TargetSampleRate(*target, sound.sampleRate);
+    SF_INFO destinationInfo = DestinationDescription(sound, sampleRate, target->sndfileFormat);
     if (!sf_format_check(&destinationInfo))
+        return Message(Ending::CodecRefuses);
+    if (sampleRate != sound.sampleRate && !(source = Resampled(std::move(source), sampleRate)))
         return Message(Ending::CodecRefuses);
 
     ReportProgress(progress, Stage::Writing);
@@ -110,7 +113,9 @@ Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, Output
         source.reset();
         return AudioDestinationOutcome(wxString::FromUTF8(sf_strerror(nullptr)), "");
     }
-    return Transfer(std::move(source), std::move(destination), sourceInfo, output, progress);
+    // Tags go into the header, which is written with the first frame.
+    WriteTags(destination.get(), sound.tags, target->tagText);
+    return Transfer(ReadAhead(std::move(source)), std::move(destination), output, progress);
 }
 
 Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,

@@ -54,7 +54,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
 void AudioConverter::OnSelectFile(wxCommandEvent&)
 {
     wxFileDialog dialog(this, "Seleziona Audio", wxEmptyString, wxEmptyString,
-                        AnyCaseWildcard("Audio (*.mp3;*.wav;*.ogg)|*.mp3;*.wav;*.ogg"),
+                        AnyCaseWildcard(AudioSourceWildcard()),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
     if (const std::optional<wxArrayString> paths = PickedFiles(dialog))
         SelectFiles(*paths);

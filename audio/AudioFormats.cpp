@@ -1,14 +1,26 @@
 #include "audio/AudioFormats.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <sndfile.h>
 
 namespace
 {
+// MPEG audio has these rates only.
+constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
 // MPEG audio has mono and stereo modes only.
 constexpr AudioFormat kFormats[] = {
-    {"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2},
-    {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::nullopt},
-    {"OGG", SF_FORMAT_OGG | SF_FORMAT_VORBIS, std::nullopt},
+    {"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, kMpegRates, std::size(kMpegRates), TagText::Latin1},
+    {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::nullopt, nullptr, 0, TagText::Utf8},
+    {"OGG", SF_FORMAT_OGG | SF_FORMAT_VORBIS, std::nullopt, nullptr, 0, TagText::Utf8},
+};
+
+// What the audio dialog reads: libsndfile's usual formats, then what FFmpeg
+// reads for it (AAC and ALAC in MP4, AAC in ADTS, WMA, Opus in WebM).
+constexpr const char* kSourceExtensions[] = {
+    "mp3", "wav", "ogg", "flac", "opus", "m4a", "mp4", "aac", "wma", "webm",
 };
 } // namespace
 
@@ -31,4 +43,34 @@ const AudioFormat* FindAudioFormat(const wxString& label)
 bool ExceedsChannelLimit(const AudioFormat& format, int channels)
 {
     return format.channelLimit && channels > *format.channelLimit;
+}
+
+int TargetSampleRate(const AudioFormat& format, int sourceRate)
+{
+    const int* first = format.sampleRates;
+    const int* last = first + format.sampleRateCount;
+    if (first == last || std::find(first, last, sourceRate) != last)
+        return sourceRate;
+    // A rate between two the encoder takes goes up to the next one, losing nothing.
+    if (const int* above = std::upper_bound(first, last, sourceRate); above != last)
+        return *above;
+    // Above them all: the top rate of the source's own family, which divides
+    // it exactly (88.2 and 176.4 kHz become 44.1 kHz), else the top rate.
+    const int top = last[-1];
+    const int belowTop = format.sampleRateCount > 1 ? last[-2] : top;
+    return sourceRate % top != 0 && sourceRate % belowTop == 0 ? belowTop : top;
+}
+
+bool IsAudioSourceExtension(const wxString& extension)
+{
+    return std::any_of(std::begin(kSourceExtensions), std::end(kSourceExtensions),
+                       [&](const char* known) { return extension.IsSameAs(known, false); });
+}
+
+wxString AudioSourceWildcard()
+{
+    wxString patterns;
+    for (const char* extension : kSourceExtensions)
+        patterns += (patterns.empty() ? "*." : ";*.") + wxString(extension);
+    return "Audio (" + patterns + ")|" + patterns;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
+
+#include "audio/AudioTags.h"
 
 // One entry of the audio dialog's list and how libsndfile writes it.
 struct AudioFormat
@@ -12,6 +15,10 @@ struct AudioFormat
     int sndfileFormat; // SF_FORMAT_* container | encoding
     // The most channels the encoder takes; none for formats without a limit.
     std::optional<int> channelLimit;
+    // The sample rates the encoder takes, lowest first; none for any rate.
+    const int* sampleRates;
+    std::size_t sampleRateCount;
+    TagText tagText;
 };
 
 // The labels of the audio dialog's list, in the order it shows them.
@@ -23,3 +30,14 @@ const AudioFormat* FindAudioFormat(const wxString& label);
 
 // Whether the format's encoder refuses a sound of that many channels.
 bool ExceedsChannelLimit(const AudioFormat& format, int channels);
+
+// The rate the format is written at for a source of sourceRate: the source's
+// own where the encoder takes it.
+int TargetSampleRate(const AudioFormat& format, int sourceRate);
+
+// Whether a file with this extension (any case, without the dot) is one the
+// audio dialog reads.
+bool IsAudioSourceExtension(const wxString& extension);
+
+// The audio file dialog's filter: every extension the dialog reads.
+wxString AudioSourceWildcard();

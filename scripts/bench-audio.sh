@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times the audio conversion against ffmpeg at matched settings, in one run on
+# Times the audio conversion against a peer at matched settings, in one run on
 # one machine, and measures the conversion's peak memory for a 10-minute and a
-# 60-minute source. Prints medians, the ratio conversion/ffmpeg (below 1 means
-# faster than ffmpeg) and the peak resident set sizes.
+# 60-minute source. Prints medians, the ratio conversion/peer (below 1 means
+# faster than the peer) and the peak resident set sizes. The peer is ffmpeg,
+# and for a 96 kHz source to MP3 sox's resampler piped into lame.
 #
 #   scripts/bench-audio.sh            # 5 timed runs per command
 #   RUNS=9 scripts/bench-audio.sh
@@ -12,14 +13,14 @@
 #
 # Matched settings: libsndfile's default MP3 encoder is LAME VBR quality 4
 # (ffmpeg -q:a 4), its Vorbis encoder quality 0.4 (ffmpeg -q:a 4), and its
-# WAV target 16-bit PCM (pcm_s16le).
+# WAV target 16-bit PCM (pcm_s16le). The M4A source is AAC at 160 kb/s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 BUILD_DIR=${QUARBO_BUILD_DIR:-build/bench-audio}
 
-scripts/install-deps.sh sox ffmpeg hyperfine time jq bc
+scripts/install-deps.sh sox ffmpeg lame hyperfine time jq bc
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target bench_audio_convert convertitore-quarbo-worker -j2 >/dev/null
@@ -27,7 +28,7 @@ driver=$(realpath "$BUILD_DIR/bench_audio_convert")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-audio.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/out" "$work/ffmpeg"
+mkdir -p "$work/out" "$work/peer"
 
 # Music-like source: a four-second phrase of plucked two-note chords with a
 # slow tremolo over a bed of quiet pink noise, repeated to the length asked.
@@ -51,16 +52,31 @@ make_music() { # <minutes> <output.wav>
     rm -f "$work/loop.wav" "$work/noise.wav"
 }
 
-echo "Making the sources (sox)..."
-make_music 10 "$work/music10.wav"
-sox "$work/music10.wav" -C 4 "$work/music10.ogg"
+# The other sources, from a 44.1 kHz WAV of the same length.
+derive_sources() { # <minutes>
+    local wav="$work/music$1.wav"
+    sox "$wav" -C 4 "$work/music$1.ogg"
+    ffmpeg -nostdin -v error -y -i "$wav" -c:a aac -b:a 160k "$work/music$1.m4a"
+    sox "$wav" -r 96000 "$work/music$1-96k.wav"
+}
 
-# label | source | ffmpeg codec settings | output extension
+echo "Making the sources (sox, ffmpeg)..."
+make_music 10 "$work/music10.wav"
+derive_sources 10
+
+ffmpeg_to() { # <source> <codec settings> <extension>: ffmpeg's own command
+    echo "ffmpeg -nostdin -v error -y -i $work/$1 $2 $work/peer/out.$3"
+}
+
+# label | source | quarbo's target | the peer's command
 conversions=(
-    "WAV->MP3|music10.wav|MP3|-c:a libmp3lame -q:a 4|mp3"
-    "WAV->OGG|music10.wav|OGG|-c:a libvorbis -q:a 4|ogg"
-    "WAV->WAV|music10.wav|WAV|-c:a pcm_s16le|wav"
-    "OGG->WAV|music10.ogg|WAV|-c:a pcm_s16le|wav"
+    "WAV->MP3|music10.wav|MP3|$(ffmpeg_to music10.wav "-c:a libmp3lame -q:a 4" mp3)"
+    "WAV->OGG|music10.wav|OGG|$(ffmpeg_to music10.wav "-c:a libvorbis -q:a 4" ogg)"
+    "WAV->WAV|music10.wav|WAV|$(ffmpeg_to music10.wav "-c:a pcm_s16le" wav)"
+    "OGG->WAV|music10.ogg|WAV|$(ffmpeg_to music10.ogg "-c:a pcm_s16le" wav)"
+    "M4A->MP3|music10.m4a|MP3|$(ffmpeg_to music10.m4a "-c:a libmp3lame -q:a 4" mp3)"
+    "M4A->WAV|music10.m4a|WAV|$(ffmpeg_to music10.m4a "-c:a pcm_s16le" wav)"
+    "96k->MP3|music10-96k.wav|MP3|sox $work/music10-96k.wav -t wav - rate 48k | lame --quiet -V 4 - $work/peer/out.mp3"
 )
 
 median() { # <hyperfine json> <index>
@@ -68,16 +84,16 @@ median() { # <hyperfine json> <index>
 }
 
 echo
-echo "Timing, 10-minute 44.1 kHz stereo source, $RUNS runs each (medians in seconds)"
-printf '%-10s %12s %12s %8s\n' conversion quarbo ffmpeg ratio
+echo "Timing, 10-minute stereo source, $RUNS runs each (medians in seconds)"
+printf '%-10s %12s %12s %8s\n' conversion quarbo peer ratio
 for row in "${conversions[@]}"; do
-    IFS='|' read -r name source label codec extension <<<"$row"
+    IFS='|' read -r name source label peer <<<"$row"
     json="$work/timing.json"
     # hyperfine's advice on outliers would break up the table: keep its
     # messages aside and show them only when a command failed.
     if ! hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$json" \
         "$driver $work/$source $label $work/out" \
-        "ffmpeg -nostdin -v error -y -i $work/$source $codec $work/ffmpeg/out.$extension" \
+        "$peer" \
         >/dev/null 2>"$work/hyperfine.log"; then
         cat "$work/hyperfine.log" >&2
         exit 1
@@ -95,13 +111,13 @@ peak_kib() { # <command...>: maximum resident set size in KiB
 echo
 echo "Making the 60-minute source..."
 sox "$work/music10.wav" "$work/music60.wav" repeat 5
-sox "$work/music60.wav" -C 4 "$work/music60.ogg"
+derive_sources 60
 
 echo
 echo "Peak memory of the conversion (maximum resident set size, KiB)"
 printf '%-10s %12s %12s %12s\n' conversion "10 min" "60 min" "difference"
 for row in "${conversions[@]}"; do
-    IFS='|' read -r name source label _ _ <<<"$row"
+    IFS='|' read -r name source label _ <<<"$row"
     short=$(peak_kib "$driver" "$work/$source" "$label" "$work/out")
     long=$(peak_kib "$driver" "$work/${source/10/60}" "$label" "$work/out")
     printf '%-10s %12s %12s %12s\n' "$name" "$short" "$long" "$((long - short))"

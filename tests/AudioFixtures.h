@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,26 @@ struct SoundSpec
     sf_count_t frames;
 };
 
-// Writes a few chords' worth of sines, a different pitch on each channel, so
-// a mixed-up channel or a dropped block changes the samples.
-inline bool WriteSound(const wxString& path, const SoundSpec& sound)
+constexpr double kPi = 3.14159265358979323846;
+
+// Tags as libsndfile's string ids (SF_STR_*) and their UTF-8 texts.
+using SoundTags = std::map<int, std::string>;
+
+// ID3 tags go to LAME as ISO 8859-1, as a tagging program would write them.
+inline std::string TagTextFor(int format, const std::string& utf8)
 {
-    constexpr double kPi = 3.14159265358979323846;
+    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
+        return utf8;
+    std::string latin1;
+    for (const wxUniChar c : wxString::FromUTF8(utf8))
+        latin1 += c.GetValue() < 256 ? static_cast<char>(c.GetValue()) : '?';
+    return latin1;
+}
+
+// Writes samples(frame, channel) for every frame, with tags.
+template <typename SampleAt>
+bool WriteFrames(const wxString& path, const SoundSpec& sound, SampleAt sampleAt, const SoundTags& tags = {})
+{
     SF_INFO info{};
     info.format = sound.format;
     info.channels = sound.channels;
@@ -32,17 +49,79 @@ inline bool WriteSound(const wxString& path, const SoundSpec& sound)
     SndFile file = OpenSndFile(path, SFM_WRITE, info);
     if (!file)
         return false;
+    for (const auto& [field, text] : tags)
+        sf_set_string(file.get(), field, TagTextFor(sound.format, text).c_str());
     std::vector<float> samples(static_cast<size_t>(sound.frames * sound.channels));
     for (sf_count_t frame = 0; frame < sound.frames; ++frame)
         for (int channel = 0; channel < sound.channels; ++channel)
-        {
-            const double t = static_cast<double>(frame) / sound.sampleRate;
-            const double pitch = 220.0 * (1.0 + 0.25 * channel);
             samples[static_cast<size_t>(frame * sound.channels + channel)] =
-                static_cast<float>(0.4 * std::sin(2 * kPi * pitch * t) +
-                                   0.2 * std::sin(2 * kPi * 1.5 * pitch * t));
-        }
+                static_cast<float>(sampleAt(static_cast<double>(frame) / sound.sampleRate, channel));
     return sf_writef_float(file.get(), samples.data(), sound.frames) == sound.frames;
+}
+
+// Writes a few chords' worth of sines, a different pitch on each channel, so
+// a mixed-up channel or a dropped block changes the samples.
+inline bool WriteSound(const wxString& path, const SoundSpec& sound, const SoundTags& tags = {})
+{
+    return WriteFrames(
+        path, sound,
+        [](double t, int channel) {
+            const double pitch = 220.0 * (1.0 + 0.25 * channel);
+            return 0.4 * std::sin(2 * kPi * pitch * t) + 0.2 * std::sin(2 * kPi * 1.5 * pitch * t);
+        },
+        tags);
+}
+
+// One pure tone on every channel.
+inline bool WriteTone(const wxString& path, const SoundSpec& sound, double frequency)
+{
+    return WriteFrames(path, sound, [frequency](double t, int) { return 0.5 * std::sin(2 * kPi * frequency * t); });
+}
+
+// The tone's frequency on the first channel, from how often it crosses zero
+// (the first and last tenth left out, where codecs fade in and out).
+inline double ToneFrequency(const std::vector<float>& samples, int channels, int sampleRate)
+{
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    const size_t first = frames / 10;
+    const size_t last = frames - frames / 10;
+    int crossings = 0;
+    for (size_t frame = first + 1; frame < last; ++frame)
+        crossings += (samples[(frame - 1) * channels] < 0) != (samples[frame * channels] < 0);
+    return crossings / 2.0 * sampleRate / static_cast<double>(last - first - 1);
+}
+
+// The tags libsndfile reads in a file, among title, artist, album, date,
+// track number, genre, comment and copyright, in UTF-8: libsndfile gives ID3
+// texts in their own ISO 8859-1 bytes.
+inline SoundTags TagsOf(const wxString& path)
+{
+    SF_INFO info{};
+    SndFile file = OpenSndFile(path, SFM_READ, info);
+    SoundTags tags;
+    for (const int field : {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_TRACKNUMBER,
+                            SF_STR_GENRE, SF_STR_COMMENT, SF_STR_COPYRIGHT})
+        if (const char* text = file ? sf_get_string(file.get(), field) : nullptr)
+            tags[field] = wxString::FromUTF8(text).empty() ? wxString(text, wxConvISO8859_1).utf8_string() : text;
+    return tags;
+}
+
+// Debian's ffmpeg program, which makes the MP4 files libsndfile cannot write.
+inline bool HasFfmpeg()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
+#endif
+}
+
+// Encodes source into output with ffmpeg's arguments in between.
+inline bool Ffmpeg(const wxString& source, const std::string& arguments, const wxString& output)
+{
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + source.utf8_string() + "' " + arguments +
+                                " '" + output.utf8_string() + "'";
+    return std::system(command.c_str()) == 0;
 }
 
 // What libsndfile sees in a file; all zero when it cannot open it.

@@ -13,7 +13,7 @@
 #include <wx/string.h>
 
 #include "audio/AudioConversion.h"
-#include "common/WorkerClient.h"
+#include "common/WorkerJob.h"
 
 int main(int argc, char** argv)
 {

@@ -14,7 +14,9 @@
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
+#include "audio/AudioFormats.h"
 #include "common/OutputPaths.h"
+#include "common/WorkerJob.h"
 
 namespace
 {
@@ -292,5 +294,242 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
             EXPECT_FALSE(Exists(output)) << c.name << " -> " << label;
         }
     }
+}
+
+// Every tag the source has, in every target that holds it.
+TEST_F(AudioConversion, TagsTravelWithTheSound)
+{
+    const SoundTags tags = {
+        {SF_STR_TITLE, "Titolo di prova: città"},
+        {SF_STR_ARTIST, "Artista è 東京"},
+        {SF_STR_ALBUM, "Album"},
+        {SF_STR_DATE, "2024"},
+        {SF_STR_TRACKNUMBER, "7"},
+        {SF_STR_GENRE, "Jazz"},
+        {SF_STR_COMMENT, "Un commento"},
+        {SF_STR_COPYRIGHT, "© Quarbo"},
+    };
+    // ID3 through LAME holds no copyright and ISO 8859-1 text only.
+    SoundTags id3 = tags;
+    id3.erase(SF_STR_COPYRIGHT);
+    id3[SF_STR_ARTIST] = "Artista è ??";
+    struct Source
+    {
+        const char* name;
+        int format;
+        SoundTags has;
+    };
+    const Source sources[] = {
+        {"etichette.wav", kWav16, tags},
+        {"etichette.ogg", kOgg, tags},
+        {"etichette.mp3", kMp3, id3},
+    };
+    struct Target
+    {
+        const char* label;
+        bool id3;
+    };
+    const Target targets[] = {{"WAV", false}, {"OGG", false}, {"MP3", true}};
+    for (const Source& source : sources)
+    {
+        const wxString path = tmp / source.name;
+        ASSERT_TRUE(WriteSound(path, {source.format, 2, 44100, kFrames}, tags));
+        ASSERT_EQ(TagsOf(path), source.has) << source.name;
+        for (const Target& target : targets)
+        {
+            SCOPED_TRACE(std::string(source.name) + " -> " + target.label);
+            ASSERT_EQ(Convert(path, target.label), kConverted);
+            SoundTags expected = target.id3 ? id3 : source.has;
+            if (!source.has.count(SF_STR_COPYRIGHT))
+                expected.erase(SF_STR_COPYRIGHT);
+            EXPECT_EQ(TagsOf(Output(wxString("etichette.") + wxString(target.label).Lower())), expected);
+        }
+    }
+}
+
+TEST_F(AudioConversion, SourceWithoutTagsGivesResultWithoutTags)
+{
+    for (const int format : {kWav16, kOgg, kMp3})
+    {
+        const wxString source = MakeSound("spoglio", {format, 1, 22050, kFrames});
+        for (const char* label : {"WAV", "OGG", "MP3"})
+        {
+            ASSERT_EQ(Convert(source, label), kConverted) << label;
+            EXPECT_EQ(TagsOf(Output("spoglio." + wxString(label).Lower())), SoundTags{}) << format << " -> " << label;
+        }
+    }
+}
+
+TEST(AudioFormats, MP3TakesItsOwnRatesOnlyAndTheOthersKeepTheSourceRate)
+{
+    struct Case
+    {
+        const char* label;
+        int source;
+        int written;
+    };
+    const Case cases[] = {
+        {"MP3", 44100, 44100},  {"MP3", 48000, 48000},  {"MP3", 8000, 8000},
+        {"MP3", 96000, 48000},  {"MP3", 192000, 48000}, {"MP3", 88200, 44100},
+        {"MP3", 176400, 44100}, {"MP3", 50000, 48000},  {"MP3", 37800, 44100},
+        {"MP3", 7000, 8000},    {"WAV", 96000, 96000},  {"OGG", 88200, 88200},
+        {"WAV", 37800, 37800},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TargetSampleRate(*FindAudioFormat(c.label), c.source), c.written) << c.label << " " << c.source;
+}
+
+TEST_F(AudioConversion, HighRateSourceBecomesAnMP3ThatSoundsTheSame)
+{
+    struct Case
+    {
+        int sourceRate;
+        int mp3Rate;
+    };
+    for (const Case c : {Case{96000, 48000}, Case{88200, 44100}})
+    {
+        SCOPED_TRACE(c.sourceRate);
+        const sf_count_t frames = c.sourceRate * 3 / 2;
+        const wxString source = tmp / "alta.wav";
+        ASSERT_TRUE(WriteTone(source, {kWav24, 2, c.sourceRate, frames}, 1000));
+        ASSERT_EQ(Convert(source, "MP3"), kConverted);
+        const wxString mp3 = Output("alta.mp3");
+        const SF_INFO info = SoundInfo(mp3);
+        EXPECT_EQ(info.samplerate, c.mp3Rate);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_NEAR(static_cast<double>(info.frames), static_cast<double>(frames) * c.mp3Rate / c.sourceRate, 2);
+        EXPECT_NEAR(ToneFrequency(ReadSamples(mp3), 2, c.mp3Rate), 1000, 2);
+        // The other targets keep the source's rate.
+        ASSERT_EQ(Convert(source, "WAV"), kConverted);
+        EXPECT_EQ(SoundInfo(Output("alta.wav")).samplerate, c.sourceRate);
+    }
+}
+
+// Files libsndfile cannot read, made with Debian's ffmpeg program.
+class AudioConversionFromMp4 : public AudioConversion
+{
+protected:
+    void SetUp() override
+    {
+        if (!HasFfmpeg())
+            GTEST_SKIP() << "needs the ffmpeg program";
+    }
+};
+
+TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
+{
+    const SoundSpec sound{kWav16, 2, 44100, 44100 * 2 + 123};
+    const wxString wav = MakeSound("originale.wav", sound);
+    const wxString m4a = tmp / "memo.m4a";
+    ASSERT_TRUE(Ffmpeg(wav,
+                       "-c:a alac -metadata title='Promemoria è' -metadata artist=Voce -metadata album=Album "
+                       "-metadata date=2023 -metadata track=4 -metadata genre=Parlato -metadata comment=Nota "
+                       "-metadata copyright=Nessuno",
+                       m4a));
+    ASSERT_EQ(Convert(wav, "WAV"), kConverted);
+    for (const char* label : {"WAV", "OGG", "MP3"})
+    {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(Convert(m4a, label), kConverted);
+        const wxString output = Output(wxString("memo.") + wxString(label).Lower());
+        const SF_INFO info = SoundInfo(output);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.samplerate, 44100);
+        EXPECT_EQ(info.frames, sound.frames);
+        SoundTags tags = {{SF_STR_TITLE, "Promemoria è"},
+                          {SF_STR_ARTIST, "Voce"},
+                          {SF_STR_ALBUM, "Album"},
+                          {SF_STR_DATE, "2023"},
+                          {SF_STR_TRACKNUMBER, "4"},
+                          {SF_STR_GENRE, "Parlato"},
+                          {SF_STR_COMMENT, "Nota"},
+                          {SF_STR_COPYRIGHT, "Nessuno"}};
+        if (wxString(label) == "MP3")
+            tags.erase(SF_STR_COPYRIGHT);
+        EXPECT_EQ(TagsOf(output), tags);
+    }
+    // Through float and back to 16 bits, exactly as the WAV itself goes.
+    EXPECT_EQ(ReadSamples(Output("memo.wav")), ReadSamples(Output("originale.wav")));
+}
+
+TEST_F(AudioConversionFromMp4, LossyFilesKeepLengthChannelsRateAndPitch)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int rate;
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"voce.m4a", 1, 48000, "-c:a aac -b:a 96k"},
+        {"brano.m4a", 2, 44100, "-c:a aac -b:a 160k"},
+        {"adts.aac", 2, 44100, "-c:a aac -b:a 128k"},
+        {"nota.wma", 2, 44100, "-c:a wmav2 -b:a 128k"},
+        {"nota.webm", 2, 48000, "-c:a libopus -b:a 96k"},
+        {"opus.mp4", 1, 48000, "-c:a libopus -b:a 64k"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const sf_count_t frames = c.rate * 2;
+        const wxString wav = tmp / "tono.wav";
+        ASSERT_TRUE(WriteTone(wav, {kWav16, c.channels, c.rate, frames}, 1000));
+        const wxString source = tmp / c.name;
+        ASSERT_TRUE(Ffmpeg(wav, c.arguments, source));
+        ASSERT_EQ(Convert(source, "WAV"), kConverted);
+        const wxString output = Output(wxFileName(source).GetName() + ".wav");
+        const SF_INFO info = SoundInfo(output);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.samplerate, c.rate);
+        // The codecs work in blocks of up to 2048 frames; MP4 trims the
+        // encoder's padding, raw ADTS and WMA cannot say where the sound ended.
+        EXPECT_NEAR(static_cast<double>(info.frames), static_cast<double>(frames), 2048);
+        EXPECT_NEAR(ToneFrequency(ReadSamples(output), c.channels, c.rate), 1000, 2);
+    }
+}
+
+TEST_F(AudioConversionFromMp4, DamagedFileIsAFailureAndLeavesNoOutput)
+{
+    const wxString wav = MakeSound("sorgente.wav", {kWav16, 2, 44100, 44100 * 3});
+    const wxString m4a = tmp / "sano.m4a";
+    ASSERT_TRUE(Ffmpeg(wav, "-c:a aac -movflags +faststart", m4a));
+    const std::string bytes = FileBytes(m4a);
+    std::string overwritten = bytes;
+    overwritten.replace(bytes.size() / 2, 8192, 8192, '\xff');
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"troncato.m4a", bytes.substr(0, bytes.size() / 3), kReadFailed},
+        {"sovrascritto.m4a", overwritten, kReadFailed},
+        {"solo-testa.m4a", bytes.substr(0, 64), kSourceDoesNotOpen},
+        {"finto.m4a", std::string(4096, '\x5a'), kSourceDoesNotOpen},
+    };
+    for (const Case& c : cases)
+    {
+        WriteBytes(tmp / c.name, c.bytes);
+        EXPECT_EQ(Convert(tmp / c.name, "MP3"), c.expected) << c.name;
+        EXPECT_FALSE(Exists(Output(wxFileName(c.name).GetName() + ".mp3"))) << c.name;
+    }
+}
+
+TEST_F(AudioConversionFromMp4, TheWorkerReadsItAsTheProcedureDoes)
+{
+    ProgramOutput program;
+    const wxString wav = MakeSound("sorgente.wav", {kWav16, 2, 44100, 44100});
+    const wxString m4a = tmp / "memo.m4a";
+    ASSERT_TRUE(Ffmpeg(wav, "-c:a aac -metadata title=Memo", m4a));
+    ASSERT_EQ(ConvertAudioInWorker({m4a, "MP3"}, WorkerOptions{}), kConverted);
+    ASSERT_EQ(Convert(m4a, "MP3"), kConverted);
+    EXPECT_EQ(FileBytes(ProgramOutput::File("Audio", "memo.mp3")), FileBytes(Output("memo.mp3")));
+
+    const std::string bytes = FileBytes(m4a);
+    WriteBytes(tmp / "rotto.m4a", bytes.substr(0, bytes.size() / 2));
+    EXPECT_EQ(ConvertAudioInWorker({tmp / "rotto.m4a", "MP3"}, WorkerOptions{}), kSourceDoesNotOpen);
+    EXPECT_FALSE(Exists(ProgramOutput::File("Audio", "rotto.mp3")));
 }
 } // namespace

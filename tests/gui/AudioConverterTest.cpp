@@ -89,10 +89,10 @@ TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)
         EXPECT_EQ(dialog->GetMessage(), "Seleziona Audio");
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
-        EXPECT_EQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg)");
-        for (const char* name : {"BRANO.MP3", "a.wav", "Voce.Ogg"})
+        EXPECT_EQ(FilterName(dialog), "Audio (*.mp3;*.wav;*.ogg;*.flac;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.webm)");
+        for (const char* name : {"BRANO.MP3", "a.wav", "Voce.Ogg", "a.flac", "Memo.M4A", "b.wma", "c.aac", "d.webm"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
-        for (const char* name : {"a.flac", "foto.png"})
+        for (const char* name : {"foto.png", "testo.txt"})
             EXPECT_FALSE(FilterAccepts(dialog, name)) << name;
     };
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>(inspect));

@@ -441,6 +441,9 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     const wxString sound = WriteTone(folder, "brano.wav", 800);
     const wxString other = folder / "note.txt";
     WriteBytes(other, "text");
+    // Sorted by extension: a phone's voice memo is audio too.
+    const wxString memo = folder / "memo.M4A";
+    WriteBytes(memo, "");
     auto* target = dynamic_cast<wxFileDropTarget*>(wxTheApp->GetTopWindow()->GetDropTarget());
     ASSERT_NE(target, nullptr);
 
@@ -448,9 +451,9 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
         EXPECT_TRUE(target->OnDropFiles(10, 10, paths));
         wxTheApp->ProcessPendingEvents();
     };
-    wxTEST_DIALOG(drop(Paths({sound, WriteTone(folder, "altro.wav", 800)})),
+    wxTEST_DIALOG(drop(Paths({sound, WriteTone(folder, "altro.wav", 800), memo})),
                   CancelDialog<AudioConverter>(
-                      [](AudioConverter* dialog) { EXPECT_EQ(SelectionLine(*dialog), "2 file selezionati"); }));
+                      [](AudioConverter* dialog) { EXPECT_EQ(SelectionLine(*dialog), "3 file selezionati"); }));
     // Files of another kind stay out; the first known kind decides.
     wxTEST_DIALOG(drop(Paths({other, image, sound})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "foto.png");
