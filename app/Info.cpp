@@ -20,8 +20,8 @@ Info::Info(wxWindow* parent)
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    auto* logo = new wxStaticBitmap(panel, wxID_ANY, wxBitmapBundle(wxBitmap(logo_xpm)),
-                                    wxDefaultPosition, wxDefaultSize, 0);
+    auto* logo =
+        new wxStaticBitmap(panel, wxID_ANY, wxBitmapBundle(wxBitmap(logo_xpm)), wxDefaultPosition, wxDefaultSize, 0);
     auto* link = new wxHyperlinkCtrl(panel, wxID_ANY, "Sito Quarbo", QUARBO_SITE_URL);
     auto* version = new wxStaticText(panel, wxID_ANY, "Versione " QUARBO_VERSION "\n\nSviluppato da Fenwarto",
                                      wxDefaultPosition, wxDefaultSize, 0);

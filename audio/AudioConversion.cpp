@@ -51,8 +51,7 @@ CopyEnd CopyFrames(FrameSource& source, SNDFILE* destination, const ProgressObse
     Amount copied{0, sound.frames};
     while ((frames = source.Read(block.data(), kBlockFrames)) > 0)
     {
-        if (sf_writef_float(destination, block.data(), frames) != frames ||
-            sf_error(destination) != SF_ERR_NO_ERROR)
+        if (sf_writef_float(destination, block.data(), frames) != frames || sf_error(destination) != SF_ERR_NO_ERROR)
             return CopyEnd::WriteError;
         // Each block written shows that a long copy is still moving, and how far.
         copied.done += frames;

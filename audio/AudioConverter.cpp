@@ -53,8 +53,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
 
 void AudioConverter::OnSelectFile(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Seleziona Audio", wxEmptyString, wxEmptyString,
-                        AnyCaseWildcard(AudioSourceWildcard()),
+    wxFileDialog dialog(this, "Seleziona Audio", wxEmptyString, wxEmptyString, AnyCaseWildcard(AudioSourceWildcard()),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
     if (const std::optional<wxArrayString> paths = PickedFiles(dialog))
         SelectFiles(*paths);

@@ -11,9 +11,9 @@ struct TagField
 };
 
 constexpr TagField kFields[] = {
-    {SF_STR_TITLE, "title"},       {SF_STR_ARTIST, "artist"}, {SF_STR_ALBUM, "album"},
-    {SF_STR_DATE, "date"},         {SF_STR_TRACKNUMBER, "track"}, {SF_STR_GENRE, "genre"},
-    {SF_STR_COMMENT, "comment"},   {SF_STR_COPYRIGHT, "copyright"},
+    {SF_STR_TITLE, "title"},     {SF_STR_ARTIST, "artist"},       {SF_STR_ALBUM, "album"},
+    {SF_STR_DATE, "date"},       {SF_STR_TRACKNUMBER, "track"},   {SF_STR_GENRE, "genre"},
+    {SF_STR_COMMENT, "comment"}, {SF_STR_COPYRIGHT, "copyright"},
 };
 
 // Older WAV and ID3v1 tags are often ISO 8859-1 or Windows' code page, which

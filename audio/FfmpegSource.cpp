@@ -95,13 +95,26 @@ bool CopySamples(const AVFrame& frame, int channels, int first, int count, float
 {
     switch (frame.format)
     {
-    case AV_SAMPLE_FMT_FLTP: CopyPlanar<float>(frame, channels, first, count, 1.0f, into); return true;
-    case AV_SAMPLE_FMT_FLT: CopyInterleaved<float>(frame, channels, first, count, 1.0f, into); return true;
-    case AV_SAMPLE_FMT_S16P: CopyPlanar<std::int16_t>(frame, channels, first, count, kFrom16, into); return true;
-    case AV_SAMPLE_FMT_S16: CopyInterleaved<std::int16_t>(frame, channels, first, count, kFrom16, into); return true;
-    case AV_SAMPLE_FMT_S32P: CopyPlanar<std::int32_t>(frame, channels, first, count, kFrom32, into); return true;
-    case AV_SAMPLE_FMT_S32: CopyInterleaved<std::int32_t>(frame, channels, first, count, kFrom32, into); return true;
-    default: return false;
+    case AV_SAMPLE_FMT_FLTP:
+        CopyPlanar<float>(frame, channels, first, count, 1.0f, into);
+        return true;
+    case AV_SAMPLE_FMT_FLT:
+        CopyInterleaved<float>(frame, channels, first, count, 1.0f, into);
+        return true;
+    case AV_SAMPLE_FMT_S16P:
+        CopyPlanar<std::int16_t>(frame, channels, first, count, kFrom16, into);
+        return true;
+    case AV_SAMPLE_FMT_S16:
+        CopyInterleaved<std::int16_t>(frame, channels, first, count, kFrom16, into);
+        return true;
+    case AV_SAMPLE_FMT_S32P:
+        CopyPlanar<std::int32_t>(frame, channels, first, count, kFrom32, into);
+        return true;
+    case AV_SAMPLE_FMT_S32:
+        CopyInterleaved<std::int32_t>(frame, channels, first, count, kFrom32, into);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -179,8 +192,7 @@ bool FfmpegSource::OpenDecoder()
     if (m_stream < 0 || !decoder)
         return false;
     m_codec.reset(avcodec_alloc_context3(decoder));
-    if (!m_codec ||
-        avcodec_parameters_to_context(m_codec.get(), m_format->streams[m_stream]->codecpar) < 0)
+    if (!m_codec || avcodec_parameters_to_context(m_codec.get(), m_format->streams[m_stream]->codecpar) < 0)
         return false;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "codec_whitelist", kDecoders, 0);

@@ -16,10 +16,7 @@ public:
     {
     }
     const SoundDescription& Description() const override { return m_description; }
-    std::int64_t Read(float* into, std::int64_t frames) override
-    {
-        return sf_readf_float(m_file.get(), into, frames);
-    }
+    std::int64_t Read(float* into, std::int64_t frames) override { return sf_readf_float(m_file.get(), into, frames); }
     // A damaged source ends its reads with 0 frames exactly as a healthy one
     // does; only the handle's error tells them apart.
     bool Failed() const override { return sf_error(m_file.get()) != SF_ERR_NO_ERROR; }

@@ -18,8 +18,7 @@ class ReadAheadSource final : public FrameSource
 {
 public:
     explicit ReadAheadSource(std::unique_ptr<FrameSource> source)
-        : m_source(std::move(source)), m_channels(m_source->Description().channels),
-          m_reader([this] { ReadBlocks(); })
+        : m_source(std::move(source)), m_channels(m_source->Description().channels), m_reader([this] { ReadBlocks(); })
     {
     }
 

@@ -18,8 +18,7 @@ class ResampledSource final : public FrameSource
 {
 public:
     ResampledSource(std::unique_ptr<FrameSource> source, int sampleRate)
-        : m_source(std::move(source)),
-          m_ratio(static_cast<double>(sampleRate) / m_source->Description().sampleRate),
+        : m_source(std::move(source)), m_ratio(static_cast<double>(sampleRate) / m_source->Description().sampleRate),
           m_block(static_cast<size_t>(kBlockFrames * m_source->Description().channels))
     {
         m_description = m_source->Description();

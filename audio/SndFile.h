@@ -56,8 +56,8 @@ inline sf_count_t Tell(void* user)
 // Opens source for reading sound from its start; source must outlive the handle.
 inline SndFile OpenSndFileSource(SourceFile& source, SF_INFO& info)
 {
-    static SF_VIRTUAL_IO io{sndfile_source::Length, sndfile_source::Seek, sndfile_source::Read,
-                            sndfile_source::Write, sndfile_source::Tell};
+    static SF_VIRTUAL_IO io{sndfile_source::Length, sndfile_source::Seek, sndfile_source::Read, sndfile_source::Write,
+                            sndfile_source::Tell};
     source.Seek(0);
     return SndFile(sf_open_virtual(&io, SFM_READ, &info, &source));
 }
@@ -96,8 +96,8 @@ inline sf_count_t Tell(void* user)
 // Opens output for writing sound described by info; output must outlive the handle.
 inline SndFile OpenSndFileOutput(OutputFile& output, SF_INFO& info)
 {
-    static SF_VIRTUAL_IO io{sndfile_output::Length, sndfile_output::Seek, sndfile_output::Read,
-                            sndfile_output::Write, sndfile_output::Tell};
+    static SF_VIRTUAL_IO io{sndfile_output::Length, sndfile_output::Seek, sndfile_output::Read, sndfile_output::Write,
+                            sndfile_output::Tell};
     return SndFile(sf_open_virtual(&io, SFM_WRITE, &info, &output));
 }
 

@@ -41,8 +41,7 @@ wxString FailureList(const std::vector<FileResult>& results)
 }
 } // namespace
 
-const BatchKind kImageBatch{OutputKind::Images, "immagine", "immagini", "convertita e salvata",
-                            "convertite e salvate"};
+const BatchKind kImageBatch{OutputKind::Images, "immagine", "immagini", "convertita e salvata", "convertite e salvate"};
 const BatchKind kAudioBatch{OutputKind::Audio, "file audio", "file audio", "convertito e salvato",
                             "convertiti e salvati"};
 
@@ -56,9 +55,9 @@ std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& l
     std::vector<bool> taken(paths.size(), false);
     for (size_t i = 0; i < paths.size(); ++i)
         for (size_t earlier = 0; earlier < i && !taken[i]; ++earlier)
-            taken[i] = !taken[earlier] && OutputFileName(paths[i], label)
-                                              .IsSameAs(OutputFileName(paths[earlier], label),
-                                                        wxFileName::IsCaseSensitive());
+            taken[i] =
+                !taken[earlier] && OutputFileName(paths[i], label)
+                                       .IsSameAs(OutputFileName(paths[earlier], label), wxFileName::IsCaseSensitive());
     return taken;
 }
 
@@ -74,8 +73,7 @@ Outcome DuplicateOutputName()
 
 Outcome Cancelled()
 {
-    return {"Annullato", wxString::FromUTF8("Conversione annullata: nessun file è stato salvato."),
-            wxICON_INFORMATION};
+    return {"Annullato", wxString::FromUTF8("Conversione annullata: nessun file è stato salvato."), wxICON_INFORMATION};
 }
 
 wxString Position(size_t ended, size_t total)

@@ -28,7 +28,6 @@ bool IsRunning(pid_t pid)
     return kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-
 std::string NewTemporaryIn(const std::string& folder)
 {
     return folder + "/" + output_temporary::NewName(static_cast<unsigned long>(getpid())).ToStdString();
@@ -74,7 +73,9 @@ bool OutputFile::Create()
 {
     const std::string folder = FolderOf(m_destination);
     const std::string destination = FileSystemPath(m_destination);
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     const bool replacesFile = stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     if (replacesFile && faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0)
     {
@@ -137,7 +138,9 @@ std::int64_t OutputFile::ReadAt(std::int64_t offset, void* data, size_t size)
 
 std::int64_t OutputFile::NativeLength()
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return fstat(m_handle, &status) == 0 ? status.st_size : -1;
 }
 

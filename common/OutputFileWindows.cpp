@@ -106,8 +106,7 @@ bool OutputFile::WriteAt(std::int64_t offset, const void* data, size_t size)
         DWORD written = 0;
         if (!WriteFile(m_handle, bytes, chunk, &written, &at) || written == 0)
         {
-            Fail(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
-                                                                 : static_cast<int>(GetLastError()));
+            Fail(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : static_cast<int>(GetLastError()));
             return false;
         }
         bytes += written;

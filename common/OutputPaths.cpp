@@ -59,8 +59,7 @@ wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
     return folder;
 }
 
-wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
-                        const wxString& formatLabel)
+wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel)
 {
     return folder + Separator() + OutputFileName(sourcePath, formatLabel);
 }
@@ -69,4 +68,3 @@ wxString OutputFileName(const wxString& sourcePath, const wxString& formatLabel)
 {
     return wxFileName(sourcePath, wxPATH_NATIVE).GetName() + "." + formatLabel.Lower();
 }
-

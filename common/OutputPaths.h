@@ -27,8 +27,7 @@ wxString OutputFolder(const wxString& kind);
 wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind);
 
 // <folder>/<source name without its last extension>.<label in lower case>
-wxString OutputFilePath(const wxString& folder, const wxString& sourcePath,
-                        const wxString& formatLabel);
+wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel);
 // The name alone: the source's name with its last extension replaced by the
 // lower-cased label.
 wxString OutputFileName(const wxString& sourcePath, const wxString& formatLabel);

@@ -27,9 +27,8 @@ SourceFile SourceFile::OpenNative(const std::filesystem::path& path)
 {
     // Others may go on reading, writing or even deleting the file meanwhile,
     // as with any program that merely reads it.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return Adopt(reinterpret_cast<NativeFile>(file));
 }
 

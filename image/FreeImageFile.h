@@ -9,10 +9,22 @@
 // width of the path's characters. Nothing else calls them by name.
 namespace freeimage_file
 {
-inline FREE_IMAGE_FORMAT TypeBySignature(const char* file) { return FreeImage_GetFileType(file, 0); }
-inline FREE_IMAGE_FORMAT TypeBySignature(const wchar_t* file) { return FreeImage_GetFileTypeU(file, 0); }
-inline FREE_IMAGE_FORMAT TypeByName(const char* file) { return FreeImage_GetFIFFromFilename(file); }
-inline FREE_IMAGE_FORMAT TypeByName(const wchar_t* file) { return FreeImage_GetFIFFromFilenameU(file); }
+inline FREE_IMAGE_FORMAT TypeBySignature(const char* file)
+{
+    return FreeImage_GetFileType(file, 0);
+}
+inline FREE_IMAGE_FORMAT TypeBySignature(const wchar_t* file)
+{
+    return FreeImage_GetFileTypeU(file, 0);
+}
+inline FREE_IMAGE_FORMAT TypeByName(const char* file)
+{
+    return FreeImage_GetFIFFromFilename(file);
+}
+inline FREE_IMAGE_FORMAT TypeByName(const wchar_t* file)
+{
+    return FreeImage_GetFIFFromFilenameU(file);
+}
 inline FIBITMAP* Load(FREE_IMAGE_FORMAT format, const char* file, int flags)
 {
     return FreeImage_Load(format, file, flags);

@@ -168,8 +168,8 @@ void AttachExif(FIBITMAP* bitmap, const heif_image_handle* handle)
     std::vector<std::uint8_t> block(heif_image_handle_get_metadata_size(handle, id));
     if (block.size() < 4 || heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok)
         return;
-    const std::uint64_t offset = std::uint64_t(block[0]) << 24 | std::uint64_t(block[1]) << 16 |
-                                 std::uint64_t(block[2]) << 8 | block[3];
+    const std::uint64_t offset =
+        std::uint64_t(block[0]) << 24 | std::uint64_t(block[1]) << 16 | std::uint64_t(block[2]) << 8 | block[3];
     if (offset > block.size() - 4)
         return;
     std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0};

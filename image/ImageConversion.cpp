@@ -190,8 +190,7 @@ FreeImageBitmap TurnUpright(FreeImageBitmap image, Orientation orientation)
         double degrees;
     };
     static constexpr Turn kTurns[] = {
-        {false, 0}, {true, 0}, {false, 180}, {true, 180},
-        {true, 90}, {false, -90}, {true, -90}, {false, 90},
+        {false, 0}, {true, 0}, {false, 180}, {true, 180}, {true, 90}, {false, -90}, {true, -90}, {false, 90},
     };
     if (orientation == kUpright)
         return image;
@@ -224,11 +223,11 @@ bool IsStandard32Bits(FIBITMAP* bitmap)
 
 // The picture scaled to `width` x `height` and centred on a transparent
 // square of side `side`.
-FreeImageBitmap IconImage(FIBITMAP* picture, Orientation orientation, unsigned width, unsigned height,
-                          unsigned side, unsigned cores)
+FreeImageBitmap IconImage(FIBITMAP* picture, Orientation orientation, unsigned width, unsigned height, unsigned side,
+                          unsigned cores)
 {
-    FreeImageBitmap scaled = ScaleUpright(FreeImageBitmap(FreeImage_Clone(picture)), orientation, int(width),
-                                          int(height), cores);
+    FreeImageBitmap scaled =
+        ScaleUpright(FreeImageBitmap(FreeImage_Clone(picture)), orientation, int(width), int(height), cores);
     if (!scaled)
         return scaled;
     FreeImageBitmap square(
@@ -308,8 +307,8 @@ FreeImageBitmap FloatColourToBytes(FIBITMAP* source)
     const unsigned channels = alpha ? 4 : 3;
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
-    FreeImageBitmap result(FreeImage_Allocate(width, height, alpha ? 32 : 24, FI_RGBA_RED_MASK,
-                                              FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    FreeImageBitmap result(
+        FreeImage_Allocate(width, height, alpha ? 32 : 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
     if (!result)
         return result;
     for (unsigned y = 0; y < height; ++y)
@@ -402,8 +401,7 @@ FreeImageBitmap KeepAlpha(FreeImageBitmap source)
 }
 
 // Brings the pixels into a form the target stores; null when that fails.
-FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFormat,
-                              const ImageFormat& target)
+FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFormat, const ImageFormat& target)
 {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(source.get());
     if (type != FIT_BITMAP && !FreeImage_FIFSupportsExportType(target.format, type))
@@ -413,8 +411,7 @@ FreeImageBitmap PreparePixels(FreeImageBitmap source, FREE_IMAGE_FORMAT sourceFo
             return source;
     }
     if (HasAlpha(source.get(), sourceFormat))
-        return target.keepsTransparency ? KeepAlpha(std::move(source))
-                                             : FlattenOntoWhite(source.get());
+        return target.keepsTransparency ? KeepAlpha(std::move(source)) : FlattenOntoWhite(source.get());
     if (FreeImage_GetBPP(source.get()) == 24)
         return source;
     // 16-bit grey and float grey have no 24-bit form; the target stores them.
@@ -488,8 +485,7 @@ void ApplyProfile(FIBITMAP* image, const std::optional<ColourProfile>& profile, 
 // An icon has no side above 256: a picture that passed the area test with a
 // longer side (1000 x 10) cannot be one.
 Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std::optional<ColourProfile>& profile,
-                      int width, int height, unsigned cores, OutputFile& output,
-                      const ProgressObserver& progress)
+                      int width, int height, unsigned cores, OutputFile& output, const ProgressObserver& progress)
 {
     if (static_cast<unsigned>(std::max(width, height)) > kLargestIconSide)
         return Message(Ending::IconTooLarge);

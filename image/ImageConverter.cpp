@@ -94,9 +94,8 @@ ImageConverter::ImageConverter(wxWindow* parent)
 void ImageConverter::OnSelectFile(wxCommandEvent&)
 {
     wxFileDialog dialog(this, "Seleziona Immagine", wxEmptyString, wxEmptyString,
-                        AnyCaseWildcard(ImageSourceWildcard()),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+                        AnyCaseWildcard(ImageSourceWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     if (const std::optional<wxArrayString> paths = PickedFiles(dialog))
         SelectFiles(*paths);
 }

@@ -74,8 +74,7 @@ ReadAt ReadFromMemory(const std::uint8_t* data, std::size_t size)
 // The orientation in an APP1 segment's payload, when it is an EXIF block.
 std::optional<Orientation> ExifOrientation(const std::vector<std::uint8_t>& payload)
 {
-    if (payload.size() < sizeof kExifPrefix ||
-        std::memcmp(payload.data(), kExifPrefix, sizeof kExifPrefix) != 0)
+    if (payload.size() < sizeof kExifPrefix || std::memcmp(payload.data(), kExifPrefix, sizeof kExifPrefix) != 0)
         return std::nullopt;
     const std::uint8_t* tiff = payload.data() + sizeof kExifPrefix;
     return ReadTiffOrientation(ReadFromMemory(tiff, payload.size() - sizeof kExifPrefix));
@@ -151,8 +150,8 @@ std::optional<OrientationTag> FindOrientationTag(const ReadAt& read)
         if ((type != kShortType && type != kLongType) || order->Get32(entry + 4) != 1)
             return std::nullopt;
         if (type == kLongType)
-            return OrientationTag{static_cast<Orientation>(std::min<std::uint32_t>(order->Get32(entry + 8), 9)),
-                                  at + 8, 4};
+            return OrientationTag{static_cast<Orientation>(std::min<std::uint32_t>(order->Get32(entry + 8), 9)), at + 8,
+                                  4};
         return OrientationTag{order->Get16(entry + 8), at + 8, 2};
     }
     return std::nullopt;
@@ -253,7 +252,8 @@ Orientation ReadPngOrientation(const ReadAt& read)
             return ReadTiffOrientation([&read, body, end](std::uint64_t offset, void* into, std::size_t size) {
                 if (body + offset >= end)
                     return std::size_t(0);
-                return read(body + offset, into, static_cast<std::size_t>(std::min<std::uint64_t>(size, end - body - offset)));
+                return read(body + offset, into,
+                            static_cast<std::size_t>(std::min<std::uint64_t>(size, end - body - offset)));
             });
         }
         position += sizeof head + std::uint64_t(length) + 4;
@@ -272,8 +272,8 @@ std::optional<PixelSize> ReadXpmSize(const ReadAt& read)
     std::istringstream values(start.substr(open + 1, close - open - 1));
     // Numbers FreeImage's reader, which reads them as int, would take.
     long width = 0, height = 0, colours = 0, charactersPerPixel = 0;
-    if (!(values >> width >> height >> colours >> charactersPerPixel) || width <= 0 || height <= 0 ||
-        width > INT_MAX || height > INT_MAX)
+    if (!(values >> width >> height >> colours >> charactersPerPixel) || width <= 0 || height <= 0 || width > INT_MAX ||
+        height > INT_MAX)
         return std::nullopt;
     return PixelSize{static_cast<unsigned>(width), static_cast<unsigned>(height)};
 }

@@ -50,8 +50,8 @@ Orientation ReadPngOrientation(const ReadAt& read);
 
 struct JpegHeader
 {
-    PixelSize stored;                      // as the frame header gives it
-    Orientation orientation = kUpright;    // from the first EXIF block
+    PixelSize stored;                   // as the frame header gives it
+    Orientation orientation = kUpright; // from the first EXIF block
 };
 std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read);
 

@@ -107,8 +107,11 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
     const std::optional<unsigned> heightFollows = FieldNumber(record[kHeightFollowsPicture]);
     if (!cores || !heightFollows || *heightFollows > 1)
         return std::nullopt;
-    return ImageRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel]),
-                        TextOfField(record[kWidthText]), TextOfField(record[kHeightText]), *cores,
+    return ImageRequest{TextOfField(record[kSourcePath]),
+                        TextOfField(record[kLabel]),
+                        TextOfField(record[kWidthText]),
+                        TextOfField(record[kHeightText]),
+                        *cores,
                         *heightFollows == 1};
 }
 

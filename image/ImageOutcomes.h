@@ -29,15 +29,16 @@ inline constexpr OutcomeRow<ImageEnding> kImageOutcomes[] = {
     {ImageEnding::SizeBelowOne, "Errore", "La dimensione dell'immagine non puo' essere inferiore a 1x1", wxICON_ERROR},
     {ImageEnding::IconTooLarge, "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
      wxICON_ERROR},
-    {ImageEnding::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.", wxICON_ERROR},
+    {ImageEnding::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.",
+     wxICON_ERROR},
     {ImageEnding::SourceIsTarget, "Errore",
      "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
     {ImageEnding::UnreadableSource, "Errore", "Formato del file originale non riconosciuto o impossibile da caricare.",
      wxICON_ERROR},
     {ImageEnding::CannotResize, "Errore", "Impossibile ridimensionare l'immagine.", wxICON_ERROR},
     {ImageEnding::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
-    {ImageEnding::Converted, "Completato",
-     "Immagine convertita con successo e salvata nella cartella %s.", wxICON_INFORMATION},
+    {ImageEnding::Converted, "Completato", "Immagine convertita con successo e salvata nella cartella %s.",
+     wxICON_INFORMATION},
 };
 static_assert(ListsEveryEndingInOrder(kImageOutcomes, ImageEnding::Converted));
 

@@ -14,8 +14,7 @@
 class SourceStream
 {
 public:
-    explicit SourceStream(const SourceFile& file, std::vector<std::uint8_t> head = {},
-                          std::uint64_t resumeAt = 0);
+    explicit SourceStream(const SourceFile& file, std::vector<std::uint8_t> head = {}, std::uint64_t resumeAt = 0);
 
     // The format FreeImage recognises from the first bytes; FIF_UNKNOWN when none.
     FREE_IMAGE_FORMAT Type();

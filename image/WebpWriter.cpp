@@ -113,8 +113,7 @@ bool AddTag(WebPMux* mux, const char* fourcc, FIBITMAP* bitmap, FREE_IMAGE_MDMOD
 bool AddMetadata(WebPMux* mux, FIBITMAP* bitmap)
 {
     const FIICCPROFILE* profile = FreeImage_GetICCProfile(bitmap);
-    return AddChunk(mux, "ICCP", profile->data, profile->size) &&
-           AddTag(mux, "XMP ", bitmap, FIMD_XMP, "XMLPacket") &&
+    return AddChunk(mux, "ICCP", profile->data, profile->size) && AddTag(mux, "XMP ", bitmap, FIMD_XMP, "XMLPacket") &&
            AddTag(mux, "EXIF", bitmap, FIMD_EXIF_RAW, "ExifRaw");
 }
 } // namespace

@@ -152,7 +152,7 @@ for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
     peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { print $NF }'; }
     read -r -a parts <<<"$ours"
-    line="$name $(peak $DRIVER "${parts[@]}" "$OUT")"
+    line="$name $(peak "$DRIVER" "${parts[@]}" "$OUT")"
     # shellcheck disable=SC2086
     line="$line $(peak $theirs)"
     # shellcheck disable=SC2086

@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 mapfile -t packages < <(cat scripts/build-packages.txt scripts/test-packages.txt)
 scripts/install-deps.sh "${packages[@]}"
 
+# The layout of the code first: it takes seconds, the builds take minutes.
+scripts/check-format.sh
+
 run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" "$@"

@@ -99,8 +99,8 @@ inline SoundTags TagsOf(const wxString& path)
     SF_INFO info{};
     SndFile file = OpenSndFile(path, SFM_READ, info);
     SoundTags tags;
-    for (const int field : {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_TRACKNUMBER,
-                            SF_STR_GENRE, SF_STR_COMMENT, SF_STR_COPYRIGHT})
+    for (const int field : {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_TRACKNUMBER, SF_STR_GENRE,
+                            SF_STR_COMMENT, SF_STR_COPYRIGHT})
         if (const char* text = file ? sf_get_string(file.get(), field) : nullptr)
             tags[field] = wxString::FromUTF8(text).empty() ? wxString(text, wxConvISO8859_1).utf8_string() : text;
     return tags;
@@ -119,8 +119,8 @@ inline bool HasFfmpeg()
 // Encodes source into output with ffmpeg's arguments in between.
 inline bool Ffmpeg(const wxString& source, const std::string& arguments, const wxString& output)
 {
-    const std::string command = "ffmpeg -nostdin -v error -y -i '" + source.utf8_string() + "' " + arguments +
-                                " '" + output.utf8_string() + "'";
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + source.utf8_string() + "' " + arguments + " '" +
+                                output.utf8_string() + "'";
     return std::system(command.c_str()) == 0;
 }
 
@@ -141,8 +141,6 @@ inline std::vector<float> ReadSamples(const wxString& path)
     if (!file)
         return {};
     std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
-    samples.resize(static_cast<size_t>(sf_readf_float(file.get(), samples.data(), info.frames) *
-                                       info.channels));
+    samples.resize(static_cast<size_t>(sf_readf_float(file.get(), samples.data(), info.frames) * info.channels));
     return samples;
 }
-

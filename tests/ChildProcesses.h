@@ -92,8 +92,8 @@ inline long ChildWritingIn(const wxString& folder)
 #ifdef _WIN32
     wxDir entries(folder);
     wxString name;
-    for (bool more = entries.IsOpened() && entries.GetFirst(&name, ".quarbo-*.tmp", wxDIR_FILES | wxDIR_HIDDEN);
-         more; more = entries.GetNext(&name))
+    for (bool more = entries.IsOpened() && entries.GetFirst(&name, ".quarbo-*.tmp", wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = entries.GetNext(&name))
     {
         unsigned long id = 0;
         if (name.AfterFirst('-').BeforeFirst('-').ToULong(&id) && wxFileName::GetSize(folder + "/" + name) > 0)

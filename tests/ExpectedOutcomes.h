@@ -50,7 +50,8 @@ inline const Outcome kUnreadableSource =
 inline const Outcome kCannotResize = Error("Impossibile ridimensionare l'immagine.");
 inline const Outcome kWriteFailed = Error("Errore durante la scrittura del file convertito.");
 inline const Outcome kConverted = {
-    "Completato", WithFolderSeparators("Immagine convertita con successo e salvata nella cartella Conversioni/Immagini."),
+    "Completato",
+    WithFolderSeparators("Immagine convertita con successo e salvata nella cartella Conversioni/Immagini."),
     wxICON_INFORMATION};
 } // namespace image
 
@@ -71,8 +72,7 @@ inline Outcome TooManyChannels(int channels)
 }
 inline const Outcome kUnsupportedFormat = Error("Formato di output non supportato.");
 inline const Outcome kCodecRefuses =
-    Box("Errore Codec", "La combinazione di parametri audio non è supportata dal codec selezionato.",
-        wxICON_ERROR);
+    Box("Errore Codec", "La combinazione di parametri audio non è supportata dal codec selezionato.", wxICON_ERROR);
 // The system's own words for a path that runs through a plain file.
 #ifdef _WIN32
 inline const char* const kPathThroughAFile = "System error : Path not found.";

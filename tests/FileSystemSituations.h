@@ -90,4 +90,3 @@ private:
     std::string m_path;
     bool m_dropped = false;
 };
-

@@ -27,8 +27,7 @@ inline RGBQUAD Rgba(BYTE red, BYTE green, BYTE blue, BYTE alpha = 0xFF)
 }
 
 // FreeImage counts rows from the bottom; these helpers count from the top.
-inline void Paint(FIBITMAP* bitmap, unsigned left, unsigned top, unsigned width, unsigned height,
-                  RGBQUAD colour)
+inline void Paint(FIBITMAP* bitmap, unsigned left, unsigned top, unsigned width, unsigned height, RGBQUAD colour)
 {
     const unsigned rows = FreeImage_GetHeight(bitmap);
     for (unsigned y = top; y < top + height; ++y)
@@ -36,8 +35,7 @@ inline void Paint(FIBITMAP* bitmap, unsigned left, unsigned top, unsigned width,
             FreeImage_SetPixelColor(bitmap, x, rows - 1 - y, &colour);
 }
 
-inline void PaintIndex(FIBITMAP* bitmap, unsigned left, unsigned top, unsigned width,
-                       unsigned height, BYTE index)
+inline void PaintIndex(FIBITMAP* bitmap, unsigned left, unsigned top, unsigned width, unsigned height, BYTE index)
 {
     const unsigned rows = FreeImage_GetHeight(bitmap);
     for (unsigned y = top; y < top + height; ++y)
@@ -81,8 +79,8 @@ inline FreeImageBitmap GreyRamp(unsigned width, unsigned height)
 // A one-channel or colour image of a non-standard type (16-bit or float)
 // whose every channel rises from 0 at the left to full scale at the right.
 template <typename Sample>
-FreeImageBitmap Ramp(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsigned channels,
-                     Sample fullScale, Sample alpha)
+FreeImageBitmap Ramp(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsigned channels, Sample fullScale,
+                     Sample alpha)
 {
     FreeImageBitmap bitmap(FreeImage_AllocateT(type, width, height));
     for (unsigned y = 0; y < height; ++y)
@@ -90,8 +88,7 @@ FreeImageBitmap Ramp(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsi
         auto* samples = reinterpret_cast<Sample*>(FreeImage_GetScanLine(bitmap.get(), y));
         for (unsigned x = 0; x < width; ++x)
             for (unsigned c = 0; c < channels; ++c)
-                samples[x * channels + c] =
-                    (channels == 4 && c == 3) ? alpha : Sample(fullScale * x / (width - 1));
+                samples[x * channels + c] = (channels == 4 && c == 3) ? alpha : Sample(fullScale * x / (width - 1));
     }
     return bitmap;
 }
@@ -150,16 +147,14 @@ inline RGBQUAD PixelAt(FIBITMAP* bitmap, unsigned x, unsigned y)
 
 inline bool Near(RGBQUAD a, RGBQUAD b, int tolerance)
 {
-    return std::abs(a.rgbRed - b.rgbRed) <= tolerance &&
-           std::abs(a.rgbGreen - b.rgbGreen) <= tolerance &&
-           std::abs(a.rgbBlue - b.rgbBlue) <= tolerance &&
-           std::abs(a.rgbReserved - b.rgbReserved) <= tolerance;
+    return std::abs(a.rgbRed - b.rgbRed) <= tolerance && std::abs(a.rgbGreen - b.rgbGreen) <= tolerance &&
+           std::abs(a.rgbBlue - b.rgbBlue) <= tolerance && std::abs(a.rgbReserved - b.rgbReserved) <= tolerance;
 }
 
 inline std::string Describe(RGBQUAD c)
 {
-    return "rgba(" + std::to_string(c.rgbRed) + "," + std::to_string(c.rgbGreen) + "," +
-           std::to_string(c.rgbBlue) + "," + std::to_string(c.rgbReserved) + ")";
+    return "rgba(" + std::to_string(c.rgbRed) + "," + std::to_string(c.rgbGreen) + "," + std::to_string(c.rgbBlue) +
+           "," + std::to_string(c.rgbReserved) + ")";
 }
 
 } // namespace fixtures

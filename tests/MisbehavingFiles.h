@@ -16,26 +16,45 @@
 namespace misbehaving_detail
 {
 
-inline void PutU8(std::string& s, std::uint8_t v) { s.push_back(static_cast<char>(v)); }
-inline void PutU16LE(std::string& s, std::uint16_t v) {
-    PutU8(s, v & 0xFF); PutU8(s, (v >> 8) & 0xFF);
+inline void PutU8(std::string& s, std::uint8_t v)
+{
+    s.push_back(static_cast<char>(v));
 }
-inline void PutU32LE(std::string& s, std::uint32_t v) {
-    PutU16LE(s, v & 0xFFFF); PutU16LE(s, (v >> 16) & 0xFFFF);
+inline void PutU16LE(std::string& s, std::uint16_t v)
+{
+    PutU8(s, v & 0xFF);
+    PutU8(s, (v >> 8) & 0xFF);
 }
-inline void PutU16BE(std::string& s, std::uint16_t v) {
-    PutU8(s, (v >> 8) & 0xFF); PutU8(s, v & 0xFF);
+inline void PutU32LE(std::string& s, std::uint32_t v)
+{
+    PutU16LE(s, v & 0xFFFF);
+    PutU16LE(s, (v >> 16) & 0xFFFF);
 }
-inline void PutU32BE(std::string& s, std::uint32_t v) {
-    PutU16BE(s, (v >> 16) & 0xFFFF); PutU16BE(s, v & 0xFFFF);
+inline void PutU16BE(std::string& s, std::uint16_t v)
+{
+    PutU8(s, (v >> 8) & 0xFF);
+    PutU8(s, v & 0xFF);
+}
+inline void PutU32BE(std::string& s, std::uint32_t v)
+{
+    PutU16BE(s, (v >> 16) & 0xFFFF);
+    PutU16BE(s, v & 0xFFFF);
 }
 // A four-character code, e.g. "RIFF" (exactly 4 chars, written as-is).
-inline void PutFourCC(std::string& s, const char (&cc)[5]) { s.append(cc, 4); }
-inline void PutZeros(std::string& s, std::size_t n) { s.append(n, '\0'); }
+inline void PutFourCC(std::string& s, const char (&cc)[5])
+{
+    s.append(cc, 4);
+}
+inline void PutZeros(std::string& s, std::size_t n)
+{
+    s.append(n, '\0');
+}
 // Overwrite a little-endian u32 already in the buffer (used for sizes that
 // are only known once the rest of the file has been built).
-inline void PatchU32LE(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+inline void PatchU32LE(std::string& s, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 } // namespace misbehaving_detail
@@ -70,7 +89,8 @@ inline void PatchU32LE(std::string& s, std::size_t at, std::uint32_t v) {
 // Any file name works: libsndfile recognises the file by its "RIFF....WAVE"
 // signature (the extension is not looked at for SFM_READ with format 0).
 // ---------------------------------------------------------------------------
-inline std::string MakeLoopingWav() {
+inline std::string MakeLoopingWav()
+{
     using namespace misbehaving_detail;
     std::string w;
 
@@ -83,23 +103,23 @@ inline std::string MakeLoopingWav() {
     // An ordinary 'fmt ' chunk: PCM, mono, 8000 Hz, 16 bit (16 bytes).
     PutFourCC(w, "fmt ");
     PutU32LE(w, 16);
-    PutU16LE(w, 1);       // wFormatTag = WAVE_FORMAT_PCM
-    PutU16LE(w, 1);       // nChannels
-    PutU32LE(w, 8000);    // nSamplesPerSec
-    PutU32LE(w, 16000);   // nAvgBytesPerSec
-    PutU16LE(w, 2);       // nBlockAlign
-    PutU16LE(w, 16);      // wBitsPerSample
+    PutU16LE(w, 1);     // wFormatTag = WAVE_FORMAT_PCM
+    PutU16LE(w, 1);     // nChannels
+    PutU32LE(w, 8000);  // nSamplesPerSec
+    PutU32LE(w, 16000); // nAvgBytesPerSec
+    PutU16LE(w, 2);     // nBlockAlign
+    PutU16LE(w, 16);    // wBitsPerSample
 
     // The poisoned LIST chunk.  Its own size must be > 8 (otherwise a
     // different "weird length" path is taken) and fit inside the file.
     PutFourCC(w, "LIST");
-    PutU32LE(w, 16);      // LIST chunk size: "INFO" + one 8-byte sub-chunk + 4
-    PutFourCC(w, "INFO"); // list type; the parser just skips over it
-    PutFourCC(w, "QUUX"); // unknown sub-chunk id -> default case
-    PutU32LE(w, 0xFFFFFFF8u);  // <-- THE BUG: size == -8 as int32; makes
-                               //     bytesread + size wrap to 0 and the jump
-                               //     go 8 bytes back to "QUUX", forever.
-    PutZeros(w, 4);       // filler so the LIST body is really 16 bytes
+    PutU32LE(w, 16);          // LIST chunk size: "INFO" + one 8-byte sub-chunk + 4
+    PutFourCC(w, "INFO");     // list type; the parser just skips over it
+    PutFourCC(w, "QUUX");     // unknown sub-chunk id -> default case
+    PutU32LE(w, 0xFFFFFFF8u); // <-- THE BUG: size == -8 as int32; makes
+                              //     bytesread + size wrap to 0 and the jump
+                              //     go 8 bytes back to "QUUX", forever.
+    PutZeros(w, 4);           // filler so the LIST body is really 16 bytes
 
     // A normal data chunk with a little silence, so the file looks like a
     // plain WAV to anything that does not parse LIST chunks.
@@ -113,7 +133,7 @@ inline std::string MakeLoopingWav() {
 
 // ---------------------------------------------------------------------------
 // 2. XBM that makes FreeImage 3.18 loop forever in the full load
-//     
+//
 //
 // Reached by signature: FreeImage_GetFileType() returns FIF_XBM (22) for any
 // file whose first line starts with "#define", whatever its name/extension
@@ -135,15 +155,16 @@ inline std::string MakeLoopingWav() {
 // ('\n' here) before raster_length bytes have been read.  Here the header
 // promises 16x16 pixels = 32 bytes of data but the file holds only 2.
 // ---------------------------------------------------------------------------
-inline std::string MakeHangingXbm() {
+inline std::string MakeHangingXbm()
+{
     std::string x;
-    x += "#define t_width 16\n";     // first line starts with "#define":
-                                     // this is XBM's signature (Validate())
-    x += "#define t_height 16\n";    // 16 rows * 2 bytes = 32 data bytes owed
-    x += "static char t_bits[] = {\n";  // "version 11" declaration
-    x += "0x00, 0x01,\n";            // only 2 of the 32 bytes, then EOF.
-                                     // Last byte '\n' is not a hex digit, so
-                                     // the stale-byte skip loop never ends.
+    x += "#define t_width 16\n";       // first line starts with "#define":
+                                       // this is XBM's signature (Validate())
+    x += "#define t_height 16\n";      // 16 rows * 2 bytes = 32 data bytes owed
+    x += "static char t_bits[] = {\n"; // "version 11" declaration
+    x += "0x00, 0x01,\n";              // only 2 of the 32 bytes, then EOF.
+                                       // Last byte '\n' is not a hex digit, so
+                                       // the stale-byte skip loop never ends.
     return x;
 }
 
@@ -171,10 +192,11 @@ inline std::string MakeHangingXbm() {
 // faults.  A further 63 (line-down, write) steps walk 4 MB lower still, in
 // case something happens to be mapped just below.  File size 1888 bytes.
 // ---------------------------------------------------------------------------
-inline std::string MakeCrashingCut() {
+inline std::string MakeCrashingCut()
+{
     using namespace misbehaving_detail;
-    const std::uint16_t width = 65535;   // pitch = 65536 bytes per row
-    const std::uint16_t height = 520;    // 65535*520*1 B ~ 34 MB (> 32 MiB)
+    const std::uint16_t width = 65535; // pitch = 65536 bytes per row
+    const std::uint16_t height = 520;  // 65535*520*1 B ~ 34 MB (> 32 MiB)
     std::string c;
     // CUTHEADER (packed, little-endian): WORD width, WORD height, LONG dummy
     PutU16LE(c, width);
@@ -184,14 +206,20 @@ inline std::string MakeCrashingCut() {
     // and ignores ("paint shop pro adds two useless bytes here").
     // Each one moves the write pointer one row (64 KiB) down; `height` of
     // them move it from the top row to just below the pixel buffer.
-    auto lineDown = [&c] { PutU8(c, 0x00); PutU8(c, 0x00); PutU8(c, 0x00); };
-    for (int row = 0; row < height; ++row) lineDown();
+    auto lineDown = [&c] {
+        PutU8(c, 0x00);
+        PutU8(c, 0x00);
+        PutU8(c, 0x00);
+    };
+    for (int row = 0; row < height; ++row)
+        lineDown();
     // Now alternately write one byte (RLE run: count 0x81 -> 1 repeat of
     // 0xAA) and move further down.  The first write normally faults.
-    for (int step = 0; step < 64; ++step) {
+    for (int step = 0; step < 64; ++step)
+    {
         lineDown();
-        PutU8(c, 0x81);   // high bit = run; length 1
-        PutU8(c, 0xAA);   // value to memset() outside the bitmap
+        PutU8(c, 0x81); // high bit = run; length 1
+        PutU8(c, 0xAA); // value to memset() outside the bitmap
     }
     return c;
 }

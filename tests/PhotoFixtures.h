@@ -27,10 +27,7 @@ class TiffWriter
 public:
     explicit TiffWriter(bool bigEndian) : m_big(bigEndian) {}
 
-    void Put16(std::uint16_t v)
-    {
-        m_bytes += m_big ? Pair(v >> 8, v) : Pair(v, v >> 8);
-    }
+    void Put16(std::uint16_t v) { m_bytes += m_big ? Pair(v >> 8, v) : Pair(v, v >> 8); }
     void Put32(std::uint32_t v)
     {
         if (m_big)
@@ -71,10 +68,7 @@ public:
     std::string& Bytes() { return m_bytes; }
 
 private:
-    static std::string Pair(unsigned first, unsigned second)
-    {
-        return {char(first & 0xFF), char(second & 0xFF)};
-    }
+    static std::string Pair(unsigned first, unsigned second) { return {char(first & 0xFF), char(second & 0xFF)}; }
 
     bool m_big;
     std::string m_bytes;
@@ -92,8 +86,7 @@ inline std::string ExifBody(const std::vector<TiffEntry>& entries, bool bigEndia
 // The orientation and one more field that outputs should carry over.
 inline std::string CameraExif(int orientation, bool bigEndian = false)
 {
-    return ExifBody({{kOrientationTag, kShort, 1, std::uint32_t(orientation)},
-                     {kResolutionUnitTag, kShort, 1, 3}},
+    return ExifBody({{kOrientationTag, kShort, 1, std::uint32_t(orientation)}, {kResolutionUnitTag, kShort, 1, 3}},
                     bigEndian);
 }
 
@@ -103,14 +96,12 @@ inline std::string WithExif(const std::string& jpeg, const std::string& exifBody
 {
     const std::string payload = std::string("Exif\0\0", 6) + exifBody;
     const std::size_t length = payload.size() + 2;
-    const std::string segment =
-        std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+    const std::string segment = std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 
 // A JPEG of the bitmap whose EXIF says the given orientation.
-inline void WriteOrientedJpeg(FIBITMAP* stored, int orientation, const wxString& path,
-                              int flags = JPEG_QUALITYSUPERB)
+inline void WriteOrientedJpeg(FIBITMAP* stored, int orientation, const wxString& path, int flags = JPEG_QUALITYSUPERB)
 {
     SaveAs(stored, FIF_JPEG, path, flags);
     WriteBytes(path, WithExif(FileBytes(path), CameraExif(orientation)));
@@ -165,8 +156,8 @@ inline void WriteOrientedTiff(FIBITMAP* stored, int orientation, const wxString&
     {
         const BYTE* row = FreeImage_GetScanLine(stored, height - 1 - y);
         for (unsigned x = 0; x < width; ++x)
-            writer.Bytes() += {char(row[3 * x + FI_RGBA_RED]), char(row[3 * x + FI_RGBA_GREEN]),
-                               char(row[3 * x + FI_RGBA_BLUE])};
+            writer.Bytes() +=
+                {char(row[3 * x + FI_RGBA_RED]), char(row[3 * x + FI_RGBA_GREEN]), char(row[3 * x + FI_RGBA_BLUE])};
     }
     writer.Directory({
         {256, kLong, 1, width},

@@ -86,7 +86,8 @@ inline std::set<std::string> FolderEntries(const wxString& folder)
     std::set<std::string> names;
     wxDir directory(folder);
     wxString name;
-    for (bool more = directory.IsOpened() && directory.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    for (bool more =
+             directory.IsOpened() && directory.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
          more; more = directory.GetNext(&name))
         names.insert(name.utf8_string());
     return names;

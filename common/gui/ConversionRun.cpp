@@ -92,8 +92,8 @@ namespace
 {
 void ShowOutcome(wxWindow* parent, const Outcome& outcome, bool savedSomething, const BatchKind& kind)
 {
-    wxMessageDialog box(parent, outcome.text, outcome.caption, wxOK | wxCENTRE | outcome.icon |
-                                                                   (savedSomething ? wxHELP : 0));
+    wxMessageDialog box(parent, outcome.text, outcome.caption,
+                        wxOK | wxCENTRE | outcome.icon | (savedSomething ? wxHELP : 0));
     if (savedSomething)
         box.SetHelpLabel("Apri cartella");
     if (box.ShowModal() == wxID_HELP)

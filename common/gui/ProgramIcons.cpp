@@ -24,8 +24,7 @@ wxIconBundle ProgramIcons()
         return icons;
     for (const int side : {16, 24, 32, 48, 64, 128, 256})
     {
-        const wxImage image =
-            side == artwork.GetWidth() ? artwork : artwork.Scale(side, side, wxIMAGE_QUALITY_HIGH);
+        const wxImage image = side == artwork.GetWidth() ? artwork : artwork.Scale(side, side, wxIMAGE_QUALITY_HIGH);
         wxIcon icon;
         icon.CopyFromBitmap(wxBitmap(image));
         icons.AddIcon(icon);

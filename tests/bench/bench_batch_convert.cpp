@@ -31,9 +31,9 @@ int main(int argc, char** argv)
     for (int i = 3; i < argc; ++i)
     {
         const ImageRequest request{wxString::FromUTF8(argv[i]), argv[1], argv[2], "1"};
-        conversions.push_back({request.sourcePath,
-                               [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); },
-                               std::nullopt});
+        conversions.push_back(
+            {request.sourcePath,
+             [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); }, std::nullopt});
     }
     ConversionPool pool(std::move(conversions), static_cast<size_t>(std::max(wxThread::GetCPUCount(), 1)));
     while (!pool.Advance())

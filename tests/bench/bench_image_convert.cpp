@@ -39,8 +39,7 @@
 
 namespace
 {
-bool ConvertWholeDecoded(const wxString& source, const wxString& label, int width,
-                         const wxString& folder)
+bool ConvertWholeDecoded(const wxString& source, const wxString& label, int width, const wxString& folder)
 {
     const std::string file = FileSystemPath(source);
     FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str(), 0));
@@ -76,12 +75,10 @@ bool PrintScaleCost(const char* source, int width)
     std::vector<double> strips, oneCore, oneCall;
     for (int i = 0; i < 7; ++i)
     {
-        strips.push_back(Milliseconds([&] {
-            ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height);
-        }));
-        oneCore.push_back(Milliseconds([&] {
-            ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height, 1);
-        }));
+        strips.push_back(
+            Milliseconds([&] { ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height); }));
+        oneCore.push_back(
+            Milliseconds([&] { ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(image.get())), width, height, 1); }));
         oneCall.push_back(Milliseconds([&] {
             const FreeImageBitmap copy(FreeImage_Clone(image.get()));
             const FreeImageBitmap scaled(FreeImage_Rescale(copy.get(), width, height, FILTER_LANCZOS3));
@@ -126,8 +123,7 @@ int main(int argc, char** argv)
     const bool wholeDecode = argc == 6 && std::strcmp(argv[1], "--whole-decode") == 0;
     if (argc != 5 && !wholeDecode)
     {
-        std::fprintf(stderr, "usage: %s [--whole-decode] <source> <label> <width> <output folder>\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s [--whole-decode] <source> <label> <width> <output folder>\n", argv[0]);
         return 2;
     }
     char** args = wholeDecode ? argv + 2 : argv + 1;

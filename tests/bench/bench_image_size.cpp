@@ -110,8 +110,8 @@ int main(int argc, char** argv)
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
 
     const FreeImageBitmap photo = MakePhoto();
-    std::printf("Written from a %u x %u picture (XPM 2000 x 1125, ICO 256 x 256), median of %d runs\n", kWidth,
-                kHeight, repetitions);
+    std::printf("Written from a %u x %u picture (XPM 2000 x 1125, ICO 256 x 256), median of %d runs\n", kWidth, kHeight,
+                repetitions);
     for (const Written& w : kWritten)
     {
         const wxString path = folder + "/" + w.name;

@@ -154,18 +154,21 @@ int main(int argc, char** argv)
 
     const ImageRequest small{folder + "/small.jpg", "PNG", "64", "1"};
     WritePhoto(small.sourcePath, 128, 96);
-    Compare("small image to PNG", repetitions, [&] { return ConvertImage(small, OutputFolder); },
-            [&] { return ConvertImageInWorker(small, worker); });
+    Compare(
+        "small image to PNG", repetitions, [&] { return ConvertImage(small, OutputFolder); },
+        [&] { return ConvertImageInWorker(small, worker); });
 
     const AudioRequest tone{folder + "/tone.wav", "WAV"};
     WriteTone(tone.sourcePath);
-    Compare("0.1 s sound to WAV", repetitions, [&] { return ConvertAudio(tone, OutputFolder); },
-            [&] { return ConvertAudioInWorker(tone, worker); });
+    Compare(
+        "0.1 s sound to WAV", repetitions, [&] { return ConvertAudio(tone, OutputFolder); },
+        [&] { return ConvertAudioInWorker(tone, worker); });
 
     const ImageRequest photo{folder + "/photo.jpg", "JPG", "2000", "1"};
     WritePhoto(photo.sourcePath, 6528, 3672);
-    Compare("24 MP photo to JPG 2000", repetitions, [&] { return ConvertImage(photo, OutputFolder); },
-            [&] { return ConvertImageInWorker(photo, worker); });
+    Compare(
+        "24 MP photo to JPG 2000", repetitions, [&] { return ConvertImage(photo, OutputFolder); },
+        [&] { return ConvertImageInWorker(photo, worker); });
 
     // Picking a photo: the size fields are filled by a request to the worker.
     std::vector<double> inWorker;
@@ -173,7 +176,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < repetitions; ++i)
     {
         here.push_back(Milliseconds([&] { return ImageSizeByExtension(photo.sourcePath) ? kDone : Outcome{}; }));
-        inWorker.push_back(Milliseconds([&] { return ImageSizeInWorker(photo.sourcePath, worker) ? kDone : Outcome{}; }));
+        inWorker.push_back(
+            Milliseconds([&] { return ImageSizeInWorker(photo.sourcePath, worker) ? kDone : Outcome{}; }));
     }
     std::printf("%-28s in process %9.2f ms   in worker %9.2f ms (pick to fields, round trip included)\n",
                 "24 MP photo's size", Median(here), Median(inWorker));
@@ -182,11 +186,13 @@ int main(int argc, char** argv)
     {
         WorkerOptions earlier;
         earlier.executable = wxString::FromUTF8(argv[3]);
-        Compare("small image to PNG", repetitions, [&] { return ConvertImageInWorker(small, earlier); },
-                [&] { return ConvertImageInWorker(small, worker); }, "earlier worker|this worker");
+        Compare(
+            "small image to PNG", repetitions, [&] { return ConvertImageInWorker(small, earlier); },
+            [&] { return ConvertImageInWorker(small, worker); }, "earlier worker|this worker");
         const ImageRequest png{photo.sourcePath, "PNG", "2000", "1"};
-        Compare("24 MP photo to PNG 2000", repetitions, [&] { return ConvertImageInWorker(png, earlier); },
-                [&] { return ConvertImageInWorker(png, worker); }, "earlier worker|this worker");
+        Compare(
+            "24 MP photo to PNG 2000", repetitions, [&] { return ConvertImageInWorker(png, earlier); },
+            [&] { return ConvertImageInWorker(png, worker); }, "earlier worker|this worker");
     }
     return 0;
 }

@@ -77,12 +77,9 @@ TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
         SoundSpec sound;
     };
     const Source sources[] = {
-        {"mono16.wav", {kWav16, 1, 22050, kFrames}},
-        {"stereo16.wav", {kWav16, 2, 44100, kFrames}},
-        {"pcm24.wav", {kWav24, 2, 48000, kFrames}},
-        {"float.wav", {kWavFloat, 1, 32000, kFrames}},
-        {"six.wav", {kWav16, 6, 48000, kFrames}},
-        {"mono.ogg", {kOgg, 1, 44100, kFrames}},
+        {"mono16.wav", {kWav16, 1, 22050, kFrames}}, {"stereo16.wav", {kWav16, 2, 44100, kFrames}},
+        {"pcm24.wav", {kWav24, 2, 48000, kFrames}},  {"float.wav", {kWavFloat, 1, 32000, kFrames}},
+        {"six.wav", {kWav16, 6, 48000, kFrames}},    {"mono.ogg", {kOgg, 1, 44100, kFrames}},
         {"stereo.mp3", {kMp3, 2, 44100, kFrames}},
     };
     struct Target
@@ -175,10 +172,8 @@ TEST_F(AudioConversion, RefusalsLeaveTheOutputFolderAndNoOutput)
     const Case cases[] = {
         {tmp / "testo.wav", "MP3", "testo.mp3", kSourceDoesNotOpen},
         {tmp / "manca.wav", "WAV", "manca.wav", kSourceDoesNotOpen},
-        {six, "MP3", "sei.mp3",
-         TooManyChannels(6)},
-        {three, "mp3", "tre.mp3",
-         TooManyChannels(3)},
+        {six, "MP3", "sei.mp3", TooManyChannels(6)},
+        {three, "mp3", "tre.mp3", TooManyChannels(3)},
         {stereo, "FLAC", "due.flac", kUnsupportedFormat},
     };
     for (const Case& c : cases)
@@ -232,11 +227,10 @@ TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
     // A plain file where the output folder should go: the folder cannot be made.
     WriteBytes(tmp / "blocco", "");
     const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, kFrames});
-    const Outcome outcome = ConvertAudio({source, "MP3"}, [this](const wxString& kind) {
-        return OutputFolderIn(tmp / "blocco/", kind);
-    });
-    EXPECT_EQ(outcome, DestinationDoesNotOpen(expected::audio::kPathThroughAFile,
-                                              tmp / "blocco/Conversioni/Audio/brano.mp3"));
+    const Outcome outcome =
+        ConvertAudio({source, "MP3"}, [this](const wxString& kind) { return OutputFolderIn(tmp / "blocco/", kind); });
+    EXPECT_EQ(outcome,
+              DestinationDoesNotOpen(expected::audio::kPathThroughAFile, tmp / "blocco/Conversioni/Audio/brano.mp3"));
 }
 
 TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
@@ -260,8 +254,7 @@ TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
     for (const Case& c : cases)
     {
         const Outcome outcome = ConvertAudio({source, "WAV"}, [&](const wxString&) { return c.outputFolder; });
-        EXPECT_EQ(outcome, kSourceIsTarget)
-            << c.what;
+        EXPECT_EQ(outcome, kSourceIsTarget) << c.what;
         EXPECT_EQ(FileBytes(source), before) << c.what;
     }
 }
@@ -289,8 +282,7 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
         for (const char* label : {"WAV", "OGG", "MP3"})
         {
             const wxString output = Output(wxFileName(source).GetName() + "." + wxString(label).Lower());
-            EXPECT_EQ(Convert(source, label), kReadFailed)
-                << c.name << " -> " << label;
+            EXPECT_EQ(Convert(source, label), kReadFailed) << c.name << " -> " << label;
             EXPECT_FALSE(Exists(output)) << c.name << " -> " << label;
         }
     }
@@ -369,10 +361,9 @@ TEST(AudioFormats, MP3TakesItsOwnRatesOnlyAndTheOthersKeepTheSourceRate)
         int written;
     };
     const Case cases[] = {
-        {"MP3", 44100, 44100},  {"MP3", 48000, 48000},  {"MP3", 8000, 8000},
-        {"MP3", 96000, 48000},  {"MP3", 192000, 48000}, {"MP3", 88200, 44100},
-        {"MP3", 176400, 44100}, {"MP3", 50000, 48000},  {"MP3", 37800, 44100},
-        {"MP3", 7000, 8000},    {"WAV", 96000, 96000},  {"OGG", 88200, 88200},
+        {"MP3", 44100, 44100},  {"MP3", 48000, 48000}, {"MP3", 8000, 8000},    {"MP3", 96000, 48000},
+        {"MP3", 192000, 48000}, {"MP3", 88200, 44100}, {"MP3", 176400, 44100}, {"MP3", 50000, 48000},
+        {"MP3", 37800, 44100},  {"MP3", 7000, 8000},   {"WAV", 96000, 96000},  {"OGG", 88200, 88200},
         {"WAV", 37800, 37800},
     };
     for (const Case& c : cases)
@@ -436,14 +427,9 @@ TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
         EXPECT_EQ(info.channels, 2);
         EXPECT_EQ(info.samplerate, 44100);
         EXPECT_EQ(info.frames, sound.frames);
-        SoundTags tags = {{SF_STR_TITLE, "Promemoria è"},
-                          {SF_STR_ARTIST, "Voce"},
-                          {SF_STR_ALBUM, "Album"},
-                          {SF_STR_DATE, "2023"},
-                          {SF_STR_TRACKNUMBER, "4"},
-                          {SF_STR_GENRE, "Parlato"},
-                          {SF_STR_COMMENT, "Nota"},
-                          {SF_STR_COPYRIGHT, "Nessuno"}};
+        SoundTags tags = {{SF_STR_TITLE, "Promemoria è"}, {SF_STR_ARTIST, "Voce"},      {SF_STR_ALBUM, "Album"},
+                          {SF_STR_DATE, "2023"},          {SF_STR_TRACKNUMBER, "4"},    {SF_STR_GENRE, "Parlato"},
+                          {SF_STR_COMMENT, "Nota"},       {SF_STR_COPYRIGHT, "Nessuno"}};
         if (wxString(label) == "MP3")
             tags.erase(SF_STR_COPYRIGHT);
         EXPECT_EQ(TagsOf(output), tags);
@@ -462,12 +448,9 @@ TEST_F(AudioConversionFromMp4, LossyFilesKeepLengthChannelsRateAndPitch)
         const char* arguments;
     };
     const Case cases[] = {
-        {"voce.m4a", 1, 48000, "-c:a aac -b:a 96k"},
-        {"brano.m4a", 2, 44100, "-c:a aac -b:a 160k"},
-        {"adts.aac", 2, 44100, "-c:a aac -b:a 128k"},
-        {"nota.wma", 2, 44100, "-c:a wmav2 -b:a 128k"},
-        {"nota.webm", 2, 48000, "-c:a libopus -b:a 96k"},
-        {"opus.mp4", 1, 48000, "-c:a libopus -b:a 64k"},
+        {"voce.m4a", 1, 48000, "-c:a aac -b:a 96k"},      {"brano.m4a", 2, 44100, "-c:a aac -b:a 160k"},
+        {"adts.aac", 2, 44100, "-c:a aac -b:a 128k"},     {"nota.wma", 2, 44100, "-c:a wmav2 -b:a 128k"},
+        {"nota.webm", 2, 48000, "-c:a libopus -b:a 96k"}, {"opus.mp4", 1, 48000, "-c:a libopus -b:a 64k"},
     };
     for (const Case& c : cases)
     {

@@ -26,7 +26,9 @@ TEST(Batch, AFileWhoseOutputNameAnEarlierOneTakesIsNotConverted)
     const Case cases[] = {
         {"different names", Paths({"/a/mare.png", "/a/monti.png"}), "JPG", {false, false}},
         {"same name in two folders", Paths({"/a/mare.png", "/b/mare.png"}), "JPG", {false, true}},
-        {"same name, another extension", Paths({"/a/mare.png", "/a/mare.bmp", "/a/mare.tif"}), "PNG",
+        {"same name, another extension",
+         Paths({"/a/mare.png", "/a/mare.bmp", "/a/mare.tif"}),
+         "PNG",
          {false, true, true}},
         {"only the last extension goes", Paths({"/a/mare.2024.png", "/a/mare.png"}), "JPG", {false, false}},
         {"the same file twice", Paths({"/a/città.png", "/a/città.png"}), "WEBP", {false, true}},
@@ -51,19 +53,26 @@ TEST(Batch, SummaryCountsTheConvertedAndListsTheFailures)
         Outcome summary;
     };
     const Case cases[] = {
-        {"a failure listed by name", twoOfThree, false,
+        {"a failure listed by name",
+         twoOfThree,
+         false,
          {"Attenzione",
-          expected::WithFolderSeparators("2 file audio su 3 convertiti e salvati nella cartella Conversioni/Audio.\n\nNon convertiti:\n"
-          "due.wav: Impossibile aprire il file di origine."),
+          expected::WithFolderSeparators(
+              "2 file audio su 3 convertiti e salvati nella cartella Conversioni/Audio.\n\nNon convertiti:\n"
+              "due.wav: Impossibile aprire il file di origine."),
           wxICON_WARNING}},
-        {"one converted before the cancel", oneStopped, true,
+        {"one converted before the cancel",
+         oneStopped,
+         true,
          {"Annullato",
-          expected::WithFolderSeparators("Conversione annullata. 1 file audio su 2 convertito e salvato nella cartella Conversioni/Audio. "
-          "Gli altri file non sono stati salvati."),
+          expected::WithFolderSeparators(
+              "Conversione annullata. 1 file audio su 2 convertito e salvato nella cartella Conversioni/Audio. "
+              "Gli altri file non sono stati salvati."),
           wxICON_INFORMATION}},
-        {"cancelled before any ended", noneDone, true,
-         {"Annullato", wxString::FromUTF8("Conversione annullata: nessun file è stato salvato."),
-          wxICON_INFORMATION}},
+        {"cancelled before any ended",
+         noneDone,
+         true,
+         {"Annullato", wxString::FromUTF8("Conversione annullata: nessun file è stato salvato."), wxICON_INFORMATION}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BatchTexts::Summary(kAudioBatch, c.results, c.cancelled), c.summary) << c.what;
@@ -74,8 +83,9 @@ TEST(Batch, ImageSummarySpeaksOfImages)
     const std::vector<FileResult> one = {{"/a/x.png", expected::image::kConverted},
                                          {"/a/y.png", expected::image::kUnreadableSource}};
     EXPECT_EQ(BatchTexts::Summary(kImageBatch, one, false).text,
-              expected::WithFolderSeparators("1 immagine su 2 convertita e salvata nella cartella Conversioni/Immagini.\n\nNon convertiti:\n"
-              "y.png: ") +
+              expected::WithFolderSeparators(
+                  "1 immagine su 2 convertita e salvata nella cartella Conversioni/Immagini.\n\nNon convertiti:\n"
+                  "y.png: ") +
                   expected::image::kUnreadableSource.text);
     EXPECT_EQ(BatchTexts::Selection(Paths({"/a/x.png"})), "x.png");
     EXPECT_EQ(BatchTexts::Selection(Paths({"/a/x.png", "/b/y.png", "/c/z.png"})), "3 file selezionati");

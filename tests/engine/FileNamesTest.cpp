@@ -18,10 +18,10 @@ using namespace fixtures;
 TEST(FileNames, AnyLettersReachTheLibrariesWhole)
 {
     const char* const names[] = {
-        "perù 1",        // accented Latin, a space
-        "città 東京",    // CJK
-        "Ελληνικά ñ",    // Greek
-        "d'acqua  due",  // apostrophe, two spaces
+        "perù 1",       // accented Latin, a space
+        "città 東京",   // CJK
+        "Ελληνικά ñ",   // Greek
+        "d'acqua  due", // apostrophe, two spaces
         "😀 fuori BMP",  // beyond the Basic Multilingual Plane: a surrogate pair in UTF-16
     };
     TempFolder folder;

@@ -55,10 +55,9 @@ protected:
     {
         const wxString output = m_folder / name;
         const bool avif = wxString(name).EndsWith(".avif");
-        const std::string command = avif ? "avifenc -c rav1e -s 10 " + options + " " + tools::Quoted(input) + " " +
-                                               tools::Quoted(output)
-                                         : "heif-enc -q 95 " + options + " " + tools::Quoted(input) + " -o " +
-                                               tools::Quoted(output);
+        const std::string command =
+            avif ? "avifenc -c rav1e -s 10 " + options + " " + tools::Quoted(input) + " " + tools::Quoted(output)
+                 : "heif-enc -q 95 " + options + " " + tools::Quoted(input) + " -o " + tools::Quoted(output);
         EXPECT_TRUE(tools::Run(command)) << command;
         return output;
     }
@@ -132,7 +131,8 @@ TEST_F(HeifTest, AlphaIsKeptWhereTheTargetHoldsIt)
         EXPECT_EQ(PixelAt(kept.get(), 35, 10).rgbReserved, 0);
         const FreeImageBitmap flat = Load(Convert(source, "JPG", 40));
         ASSERT_TRUE(flat);
-        EXPECT_TRUE(Near(PixelAt(flat.get(), 35, 10), Rgba(255, 255, 255), 24)) << Describe(PixelAt(flat.get(), 35, 10));
+        EXPECT_TRUE(Near(PixelAt(flat.get(), 35, 10), Rgba(255, 255, 255), 24))
+            << Describe(PixelAt(flat.get(), 35, 10));
     }
 }
 

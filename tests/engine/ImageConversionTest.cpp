@@ -35,8 +35,7 @@ class ImageConversionTest : public ::testing::Test
 {
 protected:
     // Runs a conversion into this test's folder, counting the rule's calls.
-    Outcome Convert(const wxString& source, const wxString& label, const wxString& width,
-                    const wxString& height = "1")
+    Outcome Convert(const wxString& source, const wxString& label, const wxString& width, const wxString& height = "1")
     {
         return ConvertImage({source, label, width, height}, [this](const wxString& kind) {
             ++m_ruleCalls;
@@ -78,13 +77,15 @@ wxString MakeSource(Kind kind, const TempFolder& folder)
     case Kind::Jpeg24:
         SaveAs(Solid(40, 40, 24, kRed).get(), FIF_JPEG, path, JPEG_QUALITYSUPERB);
         break;
-    case Kind::Png32Alpha: {
+    case Kind::Png32Alpha:
+    {
         FreeImageBitmap image = Solid(40, 40, 32, kRed);
         Paint(image.get(), 0, 0, 20, 20, kClear);
         SaveAs(image.get(), FIF_PNG, path);
         break;
     }
-    case Kind::PaletteWithTransparentColour: {
+    case Kind::PaletteWithTransparentColour:
+    {
         FreeImageBitmap image = Palette(40, 40, {Rgba(0, 0xFF, 0), kRed});
         PaintIndex(image.get(), 20, 0, 20, 40, 1);
         PaintIndex(image.get(), 0, 20, 20, 20, 1);
@@ -120,14 +121,11 @@ TEST_F(ImageConversionTest, RefusalsBeforeTheSourceIsExaminedLeaveTheDiskAlone)
         {"zero height", picture, "PNG", "10", "0", kSizeBelowOne},
         {"negative width", picture, "PNG", "-3", "10", kSizeBelowOne},
         {"width without a leading digit", picture, "PNG", "x12", "10", kSizeBelowOne},
-        {"beyond the int range downwards", picture, "PNG", "-99999999999999999999", "1",
-         kSizeBelowOne},
+        {"beyond the int range downwards", picture, "PNG", "-99999999999999999999", "1", kSizeBelowOne},
         {"size checked before the label", picture, "GIF", "0", "0", kSizeBelowOne},
         {"icon area 257 x 256", picture, "ICO", "257", "256", kIconTooLarge},
-        {"icon area 70000 x 70000 without overflow", picture, "ICO", "70000", "70000",
-         kIconTooLarge},
-        {"icon area checked before the label maps", picture, "ICO", "2147483647", "2147483647",
-         kIconTooLarge},
+        {"icon area 70000 x 70000 without overflow", picture, "ICO", "70000", "70000", kIconTooLarge},
+        {"icon area checked before the label maps", picture, "ICO", "2147483647", "2147483647", kIconTooLarge},
         {"icon area whatever the label's case", picture, "ico", "257", "256", kIconTooLarge},
         {"icon area with the label in mixed case", picture, "Ico", "300", "300", kIconTooLarge},
         {"label with no format", picture, "GIF", "10", "10", kUnsupportedTarget},
@@ -166,10 +164,10 @@ TEST_F(ImageConversionTest, EachSourceKindMeetsEachTargetAsTheTargetStoresTransp
     {
         Kind kind;
         const char* label;
-        unsigned bpp;           // of the result as FreeImage loads it
-        bool alpha;             // the result keeps transparency
-        RGBQUAD topLeft;        // formerly transparent corner
-        RGBQUAD bottomRight;    // opaque corner
+        unsigned bpp;        // of the result as FreeImage loads it
+        bool alpha;          // the result keeps transparency
+        RGBQUAD topLeft;     // formerly transparent corner
+        RGBQUAD bottomRight; // opaque corner
     };
     const RGBQUAD clearAfterScaling = Rgba(0, 0xFF, 0, 0);
     const Case cases[] = {
@@ -208,8 +206,8 @@ TEST_F(ImageConversionTest, EachSourceKindMeetsEachTargetAsTheTargetStoresTransp
 
         // Lossy encoders and the resampling of a ramp move colours a little;
         // a transparent pixel's colour does not matter, only its alpha.
-        const int tolerance = (c.kind == Kind::Grey8 || wxString(c.label).StartsWith("J") ||
-                               wxString(c.label) == "WEBP") ? 24 : 2;
+        const int tolerance =
+            (c.kind == Kind::Grey8 || wxString(c.label).StartsWith("J") || wxString(c.label) == "WEBP") ? 24 : 2;
         const RGBQUAD topLeft = PixelAt(result.get(), 0, 0);
         if (c.alpha)
             EXPECT_EQ(topLeft.rgbReserved, 0) << row << " " << Describe(topLeft);
@@ -230,9 +228,9 @@ TEST_F(ImageConversionTest, TheHeightFollowsTheWidthAtTheImagesAspectRatio)
         unsigned expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {1000, 800, "500", "1", 500, 400},      // the height field only passes the check
-        {11, 15, "11", "15", 11, 14},           // 15 / 11 * 11 is just below 15 in doubles
-        {1000, 1, "10", "1", 10, 1},            // never below one row
+        {1000, 800, "500", "1", 500, 400}, // the height field only passes the check
+        {11, 15, "11", "15", 11, 14},      // 15 / 11 * 11 is just below 15 in doubles
+        {1000, 1, "10", "1", 10, 1},       // never below one row
         {10, 2000, "1", "1", 1, 200},
     };
     for (const Case& c : cases)
@@ -285,15 +283,15 @@ TEST_F(ImageConversionTest, ScalingGivesExactlyTheLanczosResampleOfTheSource)
         const wxString width = wxString::Format("%d", c.width);
         ASSERT_EQ(Convert(source, "TIFF", width), kConverted) << c.width;
         const FreeImageBitmap original = Load(source);
-        const FreeImageBitmap expected(
-            FreeImage_Rescale(original.get(), c.width, c.height, FILTER_LANCZOS3));
+        const FreeImageBitmap expected(FreeImage_Rescale(original.get(), c.width, c.height, FILTER_LANCZOS3));
         const FreeImageBitmap result = Load(Output("noise.tiff"));
         ASSERT_TRUE(result && expected);
         ASSERT_EQ(FreeImage_GetWidth(result.get()), unsigned(c.width));
         ASSERT_EQ(FreeImage_GetHeight(result.get()), unsigned(c.height));
         for (int y = 0; y < c.height; ++y)
-            ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(result.get(), y),
-                                  FreeImage_GetScanLine(expected.get(), y), c.width * 4), 0)
+            ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(result.get(), y), FreeImage_GetScanLine(expected.get(), y),
+                                  c.width * 4),
+                      0)
                 << c.width << " row " << y;
     }
 }
@@ -499,15 +497,11 @@ TEST_F(ImageConversionTest, SixteenBitAndFloatSourcesConvertToEveryKindOfTarget)
         {"float grey to BMP", greyFloat, FIF_TIFF, "BMP", FIT_BITMAP, 24, black, grey, kWhite},
         {"float grey stays float in TIFF", greyFloat, FIF_TIFF, "TIFF", FIT_FLOAT, 32, {}, {}, {}},
         {"16-bit RGB to JPEG", rgb16, FIF_PNG, "JPG", FIT_BITMAP, 24, black, grey, kWhite},
-        {"16-bit RGBA to PNG", rgba16, FIF_PNG, "PNG", FIT_BITMAP, 32, clearBlack, clearGrey,
-         clearWhite},
-        {"16-bit RGBA to JPEG", rgba16, FIF_PNG, "JPG", FIT_BITMAP, 24, overWhite[0], overWhite[1],
-         overWhite[2]},
+        {"16-bit RGBA to PNG", rgba16, FIF_PNG, "PNG", FIT_BITMAP, 32, clearBlack, clearGrey, clearWhite},
+        {"16-bit RGBA to JPEG", rgba16, FIF_PNG, "JPG", FIT_BITMAP, 24, overWhite[0], overWhite[1], overWhite[2]},
         {"float RGB to PNG", rgbFloat, FIF_TIFF, "PNG", FIT_BITMAP, 24, black, grey, kWhite},
-        {"float RGBA to WEBP", rgbaFloat, FIF_TIFF, "WEBP", FIT_BITMAP, 32, clearBlack, clearGrey,
-         clearWhite},
-        {"float RGBA to BMP", rgbaFloat, FIF_TIFF, "BMP", FIT_BITMAP, 24, overWhite[0],
-         overWhite[1], overWhite[2]},
+        {"float RGBA to WEBP", rgbaFloat, FIF_TIFF, "WEBP", FIT_BITMAP, 32, clearBlack, clearGrey, clearWhite},
+        {"float RGBA to BMP", rgbaFloat, FIF_TIFF, "BMP", FIT_BITMAP, 24, overWhite[0], overWhite[1], overWhite[2]},
         {"float RGBA stays float in TIFF", rgbaFloat, FIF_TIFF, "TIF", FIT_RGBAF, 128, {}, {}, {}},
     };
     for (const Case& c : cases)
@@ -573,8 +567,7 @@ TEST_F(ImageConversionTest, A32BitBmpWithZeroPaddingIsOpaque)
 TEST_F(ImageConversionTest, AccentedNamesAndSpacesReachTheFiles)
 {
     ASSERT_TRUE(wxFileName::Mkdir(m_folder / U8("Foto è più"), 0777, wxPATH_MKDIR_FULL));
-    const wxString source =
-        Make(Solid(40, 30, 24, kRed).get(), FIF_PNG, U8("Foto è più/vacanze d'estate à.png"));
+    const wxString source = Make(Solid(40, 30, 24, kRed).get(), FIF_PNG, U8("Foto è più/vacanze d'estate à.png"));
 
     EXPECT_EQ(Convert(source, "JPG", "20"), kConverted);
     const FreeImageBitmap result = Load(Output(U8("vacanze d'estate à.jpg")));

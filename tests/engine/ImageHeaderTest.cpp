@@ -37,9 +37,9 @@ std::string Segment(std::uint8_t marker, const std::string& payload)
 // A frame header: precision 8, the size, three components.
 std::string FrameHeader(std::uint8_t marker, unsigned width, unsigned height)
 {
-    return Segment(marker, std::string{8, char(height >> 8), char(height & 0xFF), char(width >> 8),
-                                       char(width & 0xFF), 3} +
-                               std::string(9, '\x11'));
+    return Segment(marker,
+                   std::string{8, char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF), 3} +
+                       std::string(9, '\x11'));
 }
 
 const std::string kStart("\xFF\xD8", 2);
@@ -84,16 +84,13 @@ TEST(JpegHeaderReader, ReadsTheFrameSizeAndTheFirstExifOrientation)
         {"EXIF after the frame header", kStart + kTables + kFrame + kExif6 + kPixels, "4000x3000 o6"},
         {"EXIF after the pixels is not a header", kStart + kFrame + kPixels + kExif6, "4000x3000 o1"},
         {"directory beyond the block",
-         kStart + Segment(0xE1, "Exif" + std::string(2, '\0') + "II*\0\xFF\xFF\x00\x00") + kFrame,
-         "4000x3000 o1"},
+         kStart + Segment(0xE1, "Exif" + std::string(2, '\0') + "II*\0\xFF\xFF\x00\x00") + kFrame, "4000x3000 o1"},
         {"directory claiming 65535 entries",
          kStart + Segment(0xE1, "Exif" + std::string(2, '\0') + std::string("II*\0\x08\0\0\0\xFF\xFF", 10)) + kFrame,
          "4000x3000 o1"},
-        {"XMP in APP1 is not EXIF", kStart + Segment(0xE1, "http://ns.adobe.com/xap/1.0/") + kFrame,
-         "4000x3000 o1"},
+        {"XMP in APP1 is not EXIF", kStart + Segment(0xE1, "http://ns.adobe.com/xap/1.0/") + kFrame, "4000x3000 o1"},
         {"the first EXIF block counts",
-         kStart + kExif6 + Segment(0xE1, "Exif" + std::string(2, '\0') + CameraExif(3)) + kFrame,
-         "4000x3000 o6"},
+         kStart + kExif6 + Segment(0xE1, "Exif" + std::string(2, '\0') + CameraExif(3)) + kFrame, "4000x3000 o6"},
         {"not a JPEG", "\x89PNG\r\n\x1a\n" + kFrame, "unknown"},
         {"empty", "", "unknown"},
         {"pixels before any frame header", kStart + kTables + kPixels + kFrame, "unknown"},
@@ -206,13 +203,12 @@ TEST(XpmHeaderReader, ReadsTheValuesLineAsFreeImageDoes)
         {"a zero width", "/* XPM */\n{\"0 5 1 2\"", std::nullopt},
         {"a negative height", "/* XPM */\n{\"7 -5 1 2\"", std::nullopt},
         {"beyond an int", "/* XPM */\n{\"7 3000000000 1 2\"", std::nullopt},
-        {"the values past the limit", "/* XPM */\n" + std::string(kXpmHeaderLimit, ' ') + "{\"7 5 1 2\"",
-         std::nullopt},
+        {"the values past the limit", "/* XPM */\n" + std::string(kXpmHeaderLimit, ' ') + "{\"7 5 1 2\"", std::nullopt},
     };
     for (const Case& c : cases)
     {
-        const std::optional<PixelSize> size = ReadXpmSize(
-            [&](std::uint64_t offset, void* into, std::size_t length) -> std::size_t {
+        const std::optional<PixelSize> size =
+            ReadXpmSize([&](std::uint64_t offset, void* into, std::size_t length) -> std::size_t {
                 if (offset >= c.text.size())
                     return 0;
                 const std::size_t n = std::min<std::size_t>(length, c.text.size() - offset);
@@ -243,8 +239,8 @@ TEST(PngHeaderReader, ReadsTheOrientationOfAnyEXifChunk)
         {"no eXIf", signature + header + pixels + end, kUpright},
         {"after the end", signature + header + end + PngChunk("eXIf", CameraExif(6)), kUpright},
         {"a chunk longer than the file", signature + header + std::string("\xFF\xFF\xFF\xF0", 4) + "eXIf", kUpright},
-        {"a directory beyond the chunk",
-         signature + PngChunk("eXIf", "II*\0\xF0\x00\x00\x00") + CameraExif(6) + end, kUpright},
+        {"a directory beyond the chunk", signature + PngChunk("eXIf", "II*\0\xF0\x00\x00\x00") + CameraExif(6) + end,
+         kUpright},
         {"not a PNG", "GIF89a" + header, kUpright},
     };
     for (const Case& c : cases)
@@ -282,9 +278,9 @@ TEST(ImageSizeFromHeader, IsTheUprightSizeForEveryFormatThatCarriesAnOrientation
         unsigned width, height;
     };
     const Case cases[] = {
-        {"a.jpg", 1, 120, 80}, {"b.jpg", 3, 120, 80}, {"c.jpg", 6, 80, 120}, {"d.jpg", 8, 80, 120},
-        {"e.tif", 5, 80, 120}, {"f.tif", 2, 120, 80}, {"g.tif", 7, 80, 120},
-        {"h.png", 6, 80, 120}, {"i.png", 3, 120, 80},
+        {"a.jpg", 1, 120, 80}, {"b.jpg", 3, 120, 80}, {"c.jpg", 6, 80, 120},
+        {"d.jpg", 8, 80, 120}, {"e.tif", 5, 80, 120}, {"f.tif", 2, 120, 80},
+        {"g.tif", 7, 80, 120}, {"h.png", 6, 80, 120}, {"i.png", 3, 120, 80},
     };
     for (const Case& c : cases)
     {

@@ -78,18 +78,17 @@ TEST(ImageScaling, StandardBitmapsGiveExactlyOneRescaleCall)
         int newWidth, newHeight;
     };
     const Case cases[] = {
-        {397, 263, 140, 92},  // smaller both ways
-        {397, 263, 45, 29},   // to less than one strip per thread
-        {97, 61, 311, 195},   // larger both ways
-        {97, 61, 300, 40},    // wider and lower
-        {397, 263, 120, 300}, // narrower and taller
-        {397, 263, 397, 100}, // lower only
-        {397, 263, 150, 263}, // narrower only
-        {397, 1, 100, 1},     // a single row
-        {1, 263, 1, 90},      // a single column
-        {397, 263, 1, 1},
-        {1, 1, 5, 3},          // one pixel grown
-        {1201, 801, 427, 284}, // a photo's share of shrinking, at odd sizes
+        {397, 263, 140, 92},                 // smaller both ways
+        {397, 263, 45, 29},                  // to less than one strip per thread
+        {97, 61, 311, 195},                  // larger both ways
+        {97, 61, 300, 40},                   // wider and lower
+        {397, 263, 120, 300},                // narrower and taller
+        {397, 263, 397, 100},                // lower only
+        {397, 263, 150, 263},                // narrower only
+        {397, 1, 100, 1},                    // a single row
+        {1, 263, 1, 90},                     // a single column
+        {397, 263, 1, 1},      {1, 1, 5, 3}, // one pixel grown
+        {1201, 801, 427, 284},               // a photo's share of shrinking, at odd sizes
     };
     for (const unsigned bpp : {24u, 32u})
         for (const Case& c : cases)
@@ -110,9 +109,8 @@ TEST(ImageScaling, StandardBitmapsGiveExactlyOneRescaleCall)
                 const FreeImageBitmap scaled =
                     ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight, cores);
                 ExpectSameBitmap(scaled.get(), expected.get());
-                const FreeImageBitmap scaledOnItsSide =
-                    ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight, cores,
-                                     TurnAfter::Quarter);
+                const FreeImageBitmap scaledOnItsSide = ScaleWithLanczos(
+                    FreeImageBitmap(FreeImage_Clone(source.get())), c.newWidth, c.newHeight, cores, TurnAfter::Quarter);
                 ExpectSameBitmap(scaledOnItsSide.get(), turnedBack.get());
             }
         }
@@ -131,8 +129,8 @@ TEST(ImageScaling, OtherPixelTypesGiveExactlyOneRescaleCall)
     for (const FreeImageBitmap& source : sources)
         for (const auto& [newWidth, newHeight] : {std::pair{40, 25}, std::pair{150, 95}})
         {
-            SCOPED_TRACE(testing::Message() << "type " << FreeImage_GetImageType(source.get()) << " to " << newWidth
-                                            << "x" << newHeight);
+            SCOPED_TRACE(testing::Message()
+                         << "type " << FreeImage_GetImageType(source.get()) << " to " << newWidth << "x" << newHeight);
             const FreeImageBitmap expected(FreeImage_Rescale(source.get(), newWidth, newHeight, FILTER_LANCZOS3));
             const FreeImageBitmap scaled =
                 ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())), newWidth, newHeight);

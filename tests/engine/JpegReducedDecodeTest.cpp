@@ -88,8 +88,8 @@ FreeImageBitmap LoadAndScale(const wxString& path, int flags, unsigned width, un
 bool SamePixels(FIBITMAP* a, FIBITMAP* b)
 {
     const unsigned width = FreeImage_GetWidth(a), height = FreeImage_GetHeight(a);
-    if (FreeImage_GetWidth(b) != width || FreeImage_GetHeight(b) != height ||
-        FreeImage_GetBPP(a) != 24 || FreeImage_GetBPP(b) != 24)
+    if (FreeImage_GetWidth(b) != width || FreeImage_GetHeight(b) != height || FreeImage_GetBPP(a) != 24 ||
+        FreeImage_GetBPP(b) != 24)
         return false;
     for (unsigned y = 0; y < height; ++y)
         if (std::memcmp(FreeImage_GetScanLine(a, y), FreeImage_GetScanLine(b, y), width * 3) != 0)
@@ -129,25 +129,19 @@ TEST_F(JpegReducedDecodeTest, TheResultHasTheTargetSizeAndThePixelsOfItsDecodePa
     const Case cases[] = {
         {"an eighth: still decoded whole", FIF_JPEG, "eighth.jpg", 24, 640, 480, 80, 80, 60, 0},
         {"odd sides", FIF_JPEG, "odd.jpg", 24, 1001, 751, 125, 125, 93, 1000},
-        {"just below an eighth: a hint met at full size", FIF_JPEG, "half.jpg", 24, 640, 480, 79, 79, 59,
-         632},
+        {"just below an eighth: a hint met at full size", FIF_JPEG, "half.jpg", 24, 640, 480, 79, 79, 59, 632},
         {"a sixteenth: decoded at half", FIF_JPEG, "sixteenth.jpg", 24, 640, 480, 40, 40, 30, 320},
-        {"just below a sixteenth: a hint met at full size", FIF_JPEG, "whole.jpg", 24, 640, 480, 41, 41, 30,
-         328},
-        {"a thirty-second: decoded at a quarter", FIF_JPEG, "quarter.jpg", 24, 640, 480, 20, 20, 15,
-         160},
+        {"just below a sixteenth: a hint met at full size", FIF_JPEG, "whole.jpg", 24, 640, 480, 41, 41, 30, 328},
+        {"a thirty-second: decoded at a quarter", FIF_JPEG, "quarter.jpg", 24, 640, 480, 20, 20, 15, 160},
         {"a sixty-fourth: decoded at an eighth", FIF_JPEG, "tiny.jpg", 24, 640, 480, 10, 10, 7, 80},
-        {"portrait: the height is the longer side", FIF_JPEG, "tall.jpg", 24, 480, 640, 30, 30, 40,
-         320},
+        {"portrait: the height is the longer side", FIF_JPEG, "tall.jpg", 24, 480, 640, 30, 30, 40, 320},
         {"greyscale", FIF_JPEG, "grey.jpg", 8, 640, 480, 40, 40, 30, 320},
-        {"thin: the height reaches the floor of 1", FIF_JPEG, "strip.jpg", 24, 4000, 3, 250, 250, 1,
-         2000},
+        {"thin: the height reaches the floor of 1", FIF_JPEG, "strip.jpg", 24, 4000, 3, 250, 250, 1, 2000},
         {"one row: the width decides", FIF_JPEG, "row.jpg", 24, 1000, 1, 10, 10, 1, 80},
         {"a thin column: decoded whole", FIF_JPEG, "column.jpg", 24, 3, 4000, 1, 1, 1333, 0},
         {"a PNG is decoded whole", FIF_PNG, "plain.png", 24, 640, 480, 40, 40, 30, 0},
         {"the signature decides: a PNG named .jpg", FIF_PNG, "png.jpg", 24, 640, 480, 40, 40, 30, 0},
-        {"the signature decides: a JPEG named .png", FIF_JPEG, "jpeg.png", 24, 640, 480, 40, 40, 30,
-         320},
+        {"the signature decides: a JPEG named .png", FIF_JPEG, "jpeg.png", 24, 640, 480, 40, 40, 30, 320},
     };
     for (const Case& c : cases)
     {

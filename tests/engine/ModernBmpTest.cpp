@@ -99,9 +99,9 @@ protected:
         ASSERT_EQ(FreeImage_GetBPP(result.get()), FreeImage_GetBPP(expected.get()));
         const unsigned rowBytes = FreeImage_GetLine(expected.get());
         for (unsigned y = 0; y < height; ++y)
-            ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(result.get(), y), FreeImage_GetScanLine(expected.get(), y),
-                                  rowBytes),
-                      0)
+            ASSERT_EQ(
+                std::memcmp(FreeImage_GetScanLine(result.get(), y), FreeImage_GetScanLine(expected.get(), y), rowBytes),
+                0)
                 << "row " << y;
     }
 

@@ -89,11 +89,10 @@ protected:
 };
 
 const Job kJobs[] = {
-    {"Immagini", "rumore.png", "PNG", "1500"}, {"Immagini", "rumore.png", "TIF", "1500"},
-    {"Immagini", "rumore.png", "BMP", "1500"}, {"Immagini", "rumore.png", "JPG", "1500"},
-    {"Immagini", "rumore.png", "WEBP", "1500"},
-    {"Audio", "brano.wav", "WAV", nullptr},     {"Audio", "brano.wav", "OGG", nullptr},
-    {"Audio", "brano.wav", "MP3", nullptr},
+    {"Immagini", "rumore.png", "PNG", "1500"},  {"Immagini", "rumore.png", "TIF", "1500"},
+    {"Immagini", "rumore.png", "BMP", "1500"},  {"Immagini", "rumore.png", "JPG", "1500"},
+    {"Immagini", "rumore.png", "WEBP", "1500"}, {"Audio", "brano.wav", "WAV", nullptr},
+    {"Audio", "brano.wav", "OGG", nullptr},     {"Audio", "brano.wav", "MP3", nullptr},
 };
 } // namespace
 
@@ -172,7 +171,9 @@ TEST_F(OutputSafety, AReplacedResultKeepsItsPermissions)
     const wxString earlier = PlaceEarlierResult(job, m_folder.Path());
     chmod(FileSystemPath(earlier).c_str(), 0640);
     EXPECT_EQ(job.Run(Sources(), m_folder.Path()), kImageDone);
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(stat(FileSystemPath(earlier).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
     EXPECT_TRUE(FileBytes(earlier) != "earlier result");

@@ -25,10 +25,9 @@ class PhotoOrientationTest : public ::testing::Test
 protected:
     FreeImageBitmap Convert(const wxString& source, const wxString& label, int width)
     {
-        const Outcome outcome = ConvertImage({source, label, wxString::Format("%d", width), "1"},
-                                             [this](const wxString& kind) {
-                                                 return OutputFolderIn(m_folder.Path() + "/", kind);
-                                             });
+        const Outcome outcome =
+            ConvertImage({source, label, wxString::Format("%d", width), "1"},
+                         [this](const wxString& kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
         EXPECT_EQ(outcome.icon, wxICON_INFORMATION) << outcome.text;
         return Load(Output(source, label));
     }
@@ -50,9 +49,8 @@ struct Turn
     unsigned width, height; // as shown
 };
 const Turn kTurns[] = {
-    {1, "top-left", 64, 40},     {2, "top-right", 64, 40},    {3, "bottom-right", 64, 40},
-    {4, "bottom-left", 64, 40},  {5, "top-left", 40, 64},     {6, "top-right", 40, 64},
-    {7, "bottom-right", 40, 64}, {8, "bottom-left", 40, 64},
+    {1, "top-left", 64, 40}, {2, "top-right", 64, 40}, {3, "bottom-right", 64, 40}, {4, "bottom-left", 64, 40},
+    {5, "top-left", 40, 64}, {6, "top-right", 40, 64}, {7, "bottom-right", 40, 64}, {8, "bottom-left", 40, 64},
 };
 
 // The orientation a result's EXIF declares; 0 when it declares none.

@@ -21,7 +21,9 @@ struct ThrottleOnFakeClock
 {
     ProgressThrottle::Clock::time_point now{};
     std::vector<Passed> passed;
-    ProgressThrottle throttle{[this](Stage stage, Amount amount) { passed.push_back({stage, amount.done}); },
+    ProgressThrottle throttle{[this](Stage stage, Amount amount) {
+                                  passed.push_back({stage, amount.done});
+                              },
                               [this] { return now; }};
 
     void At(std::chrono::milliseconds when, Stage stage, std::int64_t done)
@@ -46,7 +48,7 @@ TEST(ProgressThrottle, PassesStageChangesAtOnceAndTheLatestAmountAtMostEveryInte
     fake.throttle.Flush();
     fake.throttle.Flush(); // nothing left to pass on
 
-    const std::vector<Passed> expected = {{Stage::Opening, 0}, {Stage::Writing, 0},  {Stage::Writing, 30},
+    const std::vector<Passed> expected = {{Stage::Opening, 0},  {Stage::Writing, 0}, {Stage::Writing, 30},
                                           {Stage::Writing, 40}, {Stage::Opening, 0}, {Stage::Opening, 1}};
     EXPECT_EQ(fake.passed, expected);
 }

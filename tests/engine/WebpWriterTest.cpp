@@ -88,8 +88,8 @@ TEST(WebpWriter, CarriesTheBitmapsProfileXmpAndExif)
     const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>foto</x:xmpmeta>";
     // A TIFF header with no fields, as the JPEG reader keeps it after "Exif\0\0".
     const std::string exif("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20);
-    for (const auto& [model, key, value] : {std::tuple{FIMD_XMP, "XMLPacket", &xmp},
-                                            std::tuple{FIMD_EXIF_RAW, "ExifRaw", &exif}})
+    for (const auto& [model, key, value] :
+         {std::tuple{FIMD_XMP, "XMLPacket", &xmp}, std::tuple{FIMD_EXIF_RAW, "ExifRaw", &exif}})
     {
         FITAG* tag = FreeImage_CreateTag();
         FreeImage_SetTagKey(tag, key);

@@ -157,8 +157,7 @@ TEST(AudioConverter, KeepsThePickedFileWhenAPickIsCancelled)
     Pick(d, WriteTone(folder, "primo.wav", 1));
     wxTEST_DIALOG(Click(d.SelectButton()), CancelDialog<wxFileDialog>());
     d.Formats()->SetStringSelection("WAV");
-    wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox(expected::audio::kConverted));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::audio::kConverted));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::Folder("Audio") + "/primo.wav"));
 }
 
@@ -201,15 +200,13 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
 
     AudioDialog d;
     Pick(d, song);
-    wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox(expected::audio::kWriteFailed));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::audio::kWriteFailed));
     killed = true;
     watcher.join();
     EXPECT_EQ(FileBytes(converted), "earlier result");
     EXPECT_EQ(FolderEntries(ProgramOutput::Folder("Audio")), std::set<std::string>{"lungo.mp3"});
 
     d.Formats()->SetStringSelection("WAV");
-    wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox(expected::audio::kConverted));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::audio::kConverted));
     EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "lungo.wav")).frames, 44100 * 30);
 }

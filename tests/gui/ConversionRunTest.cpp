@@ -47,8 +47,14 @@ wxString SelectionLine(wxDialog& dialog)
     return Controls(&dialog).back()->GetLabel();
 }
 
-wxButton* AudioConvert(AudioConverter& dialog) { return ButtonAt(dialog, 3); }
-wxButton* ImageConvert(ImageConverter& dialog) { return ButtonAt(dialog, 7); }
+wxButton* AudioConvert(AudioConverter& dialog)
+{
+    return ButtonAt(dialog, 3);
+}
+wxButton* ImageConvert(ImageConverter& dialog)
+{
+    return ButtonAt(dialog, 7);
+}
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
     return dynamic_cast<wxTextCtrl*>(Controls(&dialog)[index]);
@@ -151,8 +157,7 @@ TEST(Progress, ComesUpOnlyWhenAConversionTakesLongerThanHalfASecond)
 
     // A short sound converts without a progress window: only its box comes up.
     dialog.SelectFiles(Paths({WriteTone(folder, "breve.wav", 800)}));
-    wxTEST_DIALOG(Click(AudioConvert(dialog)),
-                  ExpectMessageBox(expected::audio::kConverted));
+    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectMessageBox(expected::audio::kConverted));
 
     // A long one brings it up over the dialog, naming the file.
     dialog.SelectFiles(Paths({WriteTone(folder, "lungo.wav", kLong)}));
@@ -181,8 +186,7 @@ TEST(Progress, LetsAConversionFinishAndReportsItAsUsual)
     ProgramOutput output;
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteImage(folder, "foto.png", 64, 32)}));
-    wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectProgress(),
-                  ExpectMessageBox(expected::image::kConverted));
+    wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectProgress(), ExpectMessageBox(expected::image::kConverted));
     EXPECT_TRUE(wxFileName::FileExists(ProgramOutput::File("Immagini", "foto.png")));
 }
 
@@ -266,7 +270,8 @@ TEST(Progress, CancellingKeepsAnEarlierResultAsItWas)
 
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({source}));
-    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress([](ProgressWindow* window) { Click(CancelButton(window)); }),
+    wxTEST_DIALOG(Click(AudioConvert(dialog)),
+                  ExpectProgress([](ProgressWindow* window) { Click(CancelButton(window)); }),
                   ExpectMessageBox("Annullato", kCancelled, wxOK | wxICON_INFORMATION));
     EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")), earlier);
 }
@@ -286,8 +291,9 @@ TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
     };
     wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(cancelAtTheThird),
                   ExpectMessageBox("Annullato",
-                                   expected::WithFolderSeparators("Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
-                                   "Conversioni/Audio. Gli altri file non sono stati salvati."),
+                                   expected::WithFolderSeparators(
+                                       "Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
+                                       "Conversioni/Audio. Gli altri file non sono stati salvati."),
                                    kResultsBox));
     const auto content = FolderContent(ProgramOutput::Folder("Audio"));
     EXPECT_EQ(content.size(), 2u);
@@ -322,21 +328,32 @@ TEST(Batch, EndsWithOneSummaryBox)
         std::vector<std::tuple<const char*, unsigned, unsigned>> outputs;
     };
     const Case cases[] = {
-        {"all converted", Paths({wide, tall}), "Completato",
-         expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini."), kResultsBox,
+        {"all converted",
+         Paths({wide, tall}),
+         "Completato",
+         expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini."),
+         kResultsBox,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
-        {"one fails", Paths({wide, folder / "note.png", tall}), "Attenzione",
-         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nnote.png: ") +
+        {"one fails",
+         Paths({wide, folder / "note.png", tall}),
+         "Attenzione",
+         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella "
+                                        "Conversioni/Immagini.\n\nNon convertiti:\nnote.png: ") +
              kUnreadable,
          wxOK | wxHELP | wxICON_WARNING,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}, {"note.jpg", 0, 0}}},
-        {"all fail, the list cut", manyBad, "Errore",
+        {"all fail, the list cut",
+         manyBad,
+         "Errore",
          "Nessun file convertito.\n\nNon convertiti:\na.png: " + kUnreadable + "\nb.png: " + kUnreadable +
              "\nc.png: " + kUnreadable + "\nd.png: " + kUnreadable + "\ne.png: " + kUnreadable + "\ne altri 2",
          wxOK | wxICON_ERROR,
          {{"a.jpg", 0, 0}, {"g.jpg", 0, 0}}},
-        {"the same output name twice: the first file has it", Paths({wide, same, tall}), "Attenzione",
-         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella Conversioni/Immagini.\n\nNon convertiti:\nlarga.png: ") +
+        {"the same output name twice: the first file has it",
+         Paths({wide, same, tall}),
+         "Attenzione",
+         expected::WithFolderSeparators("2 immagini su 3 convertite e salvate nella cartella "
+                                        "Conversioni/Immagini.\n\nNon convertiti:\nlarga.png: ") +
              kDuplicate,
          wxOK | wxHELP | wxICON_WARNING,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
@@ -403,7 +420,9 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
     ChooseFormat(dialog, 4, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
-                  ExpectMessageBox("Completato", expected::WithFolderSeparators("2 file audio convertiti e salvati nella cartella Conversioni/Audio."),
+                  ExpectMessageBox("Completato",
+                                   expected::WithFolderSeparators(
+                                       "2 file audio convertiti e salvati nella cartella Conversioni/Audio."),
                                    kResultsBox));
     EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")).size(), 2u);
 }
@@ -426,7 +445,9 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
     EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "120");
     EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "80");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
-                  ExpectMessageBox("Completato", expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini."),
+                  ExpectMessageBox("Completato",
+                                   expected::WithFolderSeparators(
+                                       "2 immagini convertite e salvate nella cartella Conversioni/Immagini."),
                                    kResultsBox));
     const std::optional<PixelSize> second = ImageSizeByExtension(ProgramOutput::File("Immagini", "seconda.png"));
     ASSERT_TRUE(second.has_value());
@@ -483,14 +504,13 @@ TEST(Results, ApriCartellaOpensTheOutputFolder)
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteImage(folder, "foto.png", 64, 32)}));
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
-                  ExpectMessageBox(expected::image::kConverted.caption, expected::image::kConverted.text,
-                                   kResultsBox, wxID_HELP));
+                  ExpectMessageBox(expected::image::kConverted.caption, expected::image::kConverted.text, kResultsBox,
+                                   wxID_HELP));
     ASSERT_EQ(opened.Opened().size(), 1u);
     EXPECT_TRUE(IsSameFile(opened.Opened()[0], ProgramOutput::Folder("Immagini"))) << opened.Opened()[0];
 
     // OK opens nothing.
-    wxTEST_DIALOG(Click(ImageConvert(dialog)),
-                  ExpectMessageBox(expected::image::kConverted));
+    wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(expected::image::kConverted));
     EXPECT_EQ(opened.Opened().size(), 1u);
 }
 

@@ -15,12 +15,10 @@ wxIMPLEMENT_APP_NO_MAIN(ConvertitoreQuarbo);
 namespace
 {
 // A failed toolkit assertion is a failed test, not a dialog nobody answers.
-void FailOnAssert(const wxString& file, int line, const wxString& func,
-                  const wxString& cond, const wxString& msg)
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
 {
     ADD_FAILURE_AT(file.utf8_string().c_str(), line)
-        << "wx assertion " << cond.utf8_string() << " in " << func.utf8_string() << ": "
-        << msg.utf8_string();
+        << "wx assertion " << cond.utf8_string() << " in " << func.utf8_string() << ": " << msg.utf8_string();
 }
 } // namespace
 

@@ -37,8 +37,7 @@ constexpr std::chrono::seconds kLongestWait{60};
 
 // Lets the event loop turn, 5 ms at a time, until done() holds or the limit
 // has passed; then the test fails, saying so.
-inline bool TurnEventLoopUntil(const std::function<bool()>& done,
-                               std::chrono::milliseconds limit = kLongestWait)
+inline bool TurnEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kLongestWait)
 {
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (!done())
@@ -60,10 +59,7 @@ public:
     using wxTestingModalHook::wxTestingModalHook;
 
 protected:
-    void ReportFailure(const wxString& message) override
-    {
-        ADD_FAILURE() << message.utf8_string();
-    }
+    void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.utf8_string(); }
 };
 
 // A message box with exactly this caption, text and style, answered with OK

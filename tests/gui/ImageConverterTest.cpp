@@ -166,9 +166,8 @@ TEST(ImageConverter, FillsTheSizeFieldsFromThePickedImageWithTheIconCap)
         Fields expected;
     };
     const Case cases[] = {
-        {300, 200, "PNG", {"300", "200"}},  {300, 200, "ICO", {"300", "200"}},
-        {256, 256, "ICO", {"256", "256"}},  {257, 256, "ICO", {"256", "256"}},
-        {1000, 10, "ICO", {"1000", "10"}},  {1024, 512, "ICO", {"256", "256"}},
+        {300, 200, "PNG", {"300", "200"}},   {300, 200, "ICO", {"300", "200"}}, {256, 256, "ICO", {"256", "256"}},
+        {257, 256, "ICO", {"256", "256"}},   {1000, 10, "ICO", {"1000", "10"}}, {1024, 512, "ICO", {"256", "256"}},
         {1024, 512, "JPG", {"1024", "512"}},
     };
     for (const Case& c : cases)
@@ -194,8 +193,10 @@ TEST(ImageConverter, FillsTheSizeFieldsWithThePhotoTurnedUpright)
         Fields expected;
     };
     const Case cases[] = {
-        {"portrait.jpg", 6, "PNG", {"300", "400"}},   {"upside-down.jpg", 3, "PNG", {"400", "300"}},
-        {"portrait8.jpg", 8, "ICO", {"256", "256"}}, {"portrait.tif", 6, "JPG", {"300", "400"}},
+        {"portrait.jpg", 6, "PNG", {"300", "400"}},
+        {"upside-down.jpg", 3, "PNG", {"400", "300"}},
+        {"portrait8.jpg", 8, "ICO", {"256", "256"}},
+        {"portrait.tif", 6, "JPG", {"300", "400"}},
     };
     for (const Case& c : cases)
     {
@@ -317,7 +318,7 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
         EXPECT_EQ(FilterName(dialog),
-                     "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif)");
+                  "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif)");
         for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm",
                                  "IMG_0002.HEIC", "e.heif", "f.Avif"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
@@ -333,8 +334,7 @@ TEST(ImageConverter, ConvertWithoutAFileShowsOnlyTheWarning)
     ImageDialog d;
     d.Width()->ChangeValue("100");
     d.Height()->ChangeValue("100");
-    wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox(expected::image::kNoFile));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::image::kNoFile));
     EXPECT_FALSE(wxFileName::DirExists(ProgramOutput::Folder("Immagini")));
 }
 
@@ -391,8 +391,7 @@ TEST(ImageConverter, RefusesToWriteOverTheSourceItself)
 
     ImageDialog d;
     d.Pick(source);
-    wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox(expected::image::kSourceIsTarget));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::image::kSourceIsTarget));
     EXPECT_EQ(FileBytes(source), before);
 }
 
@@ -407,8 +406,7 @@ TEST(ImageConverter, SurvivesADecoderCrashAndConvertsTheNextImage)
     d.Pick(folder / "rotto.cut");
     d.Width()->ChangeValue("100");
     d.Height()->ChangeValue("100");
-    wxTEST_DIALOG(Click(d.ConvertButton()),
-                  ExpectMessageBox(expected::image::kUnreadableSource));
+    wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::image::kUnreadableSource));
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::Folder("Immagini") + "/rotto.png"));
 
     d.Pick(photo);

@@ -26,9 +26,18 @@ wxWindow* PanelChild(size_t index)
     return Panel()->GetChildren()[index];
 }
 
-wxButton* InfoButton() { return dynamic_cast<wxButton*>(PanelChild(0)); }
-wxButton* ImageButton() { return dynamic_cast<wxButton*>(PanelChild(2)); }
-wxButton* AudioButton() { return dynamic_cast<wxButton*>(PanelChild(3)); }
+wxButton* InfoButton()
+{
+    return dynamic_cast<wxButton*>(PanelChild(0));
+}
+wxButton* ImageButton()
+{
+    return dynamic_cast<wxButton*>(PanelChild(2));
+}
+wxButton* AudioButton()
+{
+    return dynamic_cast<wxButton*>(PanelChild(3));
+}
 } // namespace
 
 TEST(MainWindow, IsAFixedSizeCentredFrame)
