@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -22,83 +23,67 @@ using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 // through an open source instead (OpenSndFileSource).
 SndFile OpenSndFile(const wxString& path, int mode, SF_INFO& info);
 
-// libsndfile reads a source through these hooks, from the file the
-// conversion already has open.
-namespace sndfile_source
+// libsndfile reads and writes through these hooks on the program's own
+// files: the source the conversion already has open, and the output, which
+// checks every write. A source takes no writes.
+namespace sndfile_io
 {
-inline SourceFile& Of(void* user)
+inline std::int64_t LengthOf(SourceFile& file)
 {
-    return *static_cast<SourceFile*>(user);
+    return file.Size();
 }
-inline sf_count_t Length(void* user)
+inline std::int64_t LengthOf(OutputFile& file)
 {
-    return Of(user).Size();
+    return file.Length();
 }
-inline sf_count_t Seek(sf_count_t offset, int whence, void* user)
-{
-    const sf_count_t base = whence == SEEK_CUR ? Of(user).Tell() : whence == SEEK_END ? Of(user).Size() : 0;
-    return base >= 0 && Of(user).Seek(base + offset) ? Of(user).Tell() : -1;
-}
-inline sf_count_t Read(void* data, sf_count_t count, void* user)
-{
-    return static_cast<sf_count_t>(Of(user).Read(data, static_cast<size_t>(count)));
-}
-inline sf_count_t Write(const void*, sf_count_t, void*)
+inline size_t WriteTo(SourceFile&, const void*, size_t)
 {
     return 0;
 }
-inline sf_count_t Tell(void* user)
+inline size_t WriteTo(OutputFile& file, const void* data, size_t size)
 {
-    return Of(user).Tell();
+    return file.Write(data, size);
 }
-} // namespace sndfile_source
+
+template <typename File>
+struct Hooks
+{
+    static File& Of(void* user) { return *static_cast<File*>(user); }
+    static sf_count_t Length(void* user) { return LengthOf(Of(user)); }
+    static sf_count_t Seek(sf_count_t offset, int whence, void* user)
+    {
+        const sf_count_t base = whence == SEEK_CUR ? Of(user).Tell() : whence == SEEK_END ? LengthOf(Of(user)) : 0;
+        return base >= 0 && Of(user).Seek(base + offset) ? Of(user).Tell() : -1;
+    }
+    static sf_count_t Read(void* data, sf_count_t count, void* user)
+    {
+        return static_cast<sf_count_t>(Of(user).Read(data, static_cast<size_t>(count)));
+    }
+    static sf_count_t Write(const void* data, sf_count_t count, void* user)
+    {
+        return static_cast<sf_count_t>(WriteTo(Of(user), data, static_cast<size_t>(count)));
+    }
+    static sf_count_t Tell(void* user) { return Of(user).Tell(); }
+
+    static SF_VIRTUAL_IO* Io()
+    {
+        static SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+        return &io;
+    }
+};
+} // namespace sndfile_io
 
 // Opens source for reading sound from its start; source must outlive the handle.
 inline SndFile OpenSndFileSource(SourceFile& source, SF_INFO& info)
 {
-    static SF_VIRTUAL_IO io{sndfile_source::Length, sndfile_source::Seek, sndfile_source::Read, sndfile_source::Write,
-                            sndfile_source::Tell};
     source.Seek(0);
-    return SndFile(sf_open_virtual(&io, SFM_READ, &info, &source));
+    return SndFile(sf_open_virtual(sndfile_io::Hooks<SourceFile>::Io(), SFM_READ, &info, &source));
 }
-
-// libsndfile writes its output through these hooks into the program's own
-// output file, which checks every write.
-namespace sndfile_output
-{
-inline OutputFile& Of(void* user)
-{
-    return *static_cast<OutputFile*>(user);
-}
-inline sf_count_t Length(void* user)
-{
-    return Of(user).Length();
-}
-inline sf_count_t Seek(sf_count_t offset, int whence, void* user)
-{
-    const sf_count_t base = whence == SEEK_CUR ? Of(user).Tell() : whence == SEEK_END ? Of(user).Length() : 0;
-    return base >= 0 && Of(user).Seek(base + offset) ? Of(user).Tell() : -1;
-}
-inline sf_count_t Read(void* data, sf_count_t count, void* user)
-{
-    return static_cast<sf_count_t>(Of(user).Read(data, static_cast<size_t>(count)));
-}
-inline sf_count_t Write(const void* data, sf_count_t count, void* user)
-{
-    return static_cast<sf_count_t>(Of(user).Write(data, static_cast<size_t>(count)));
-}
-inline sf_count_t Tell(void* user)
-{
-    return Of(user).Tell();
-}
-} // namespace sndfile_output
 
 // Opens output for writing sound described by info; output must outlive the handle.
 inline SndFile OpenSndFileOutput(OutputFile& output, SF_INFO& info)
 {
-    static SF_VIRTUAL_IO io{sndfile_output::Length, sndfile_output::Seek, sndfile_output::Read, sndfile_output::Write,
-                            sndfile_output::Tell};
-    return SndFile(sf_open_virtual(&io, SFM_WRITE, &info, &output));
+    return SndFile(sf_open_virtual(sndfile_io::Hooks<OutputFile>::Io(), SFM_WRITE, &info, &output));
 }
 
 // Closes a file being written and says whether libsndfile finished it: the
