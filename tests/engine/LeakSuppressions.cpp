@@ -4,14 +4,17 @@
 // fails (a full disk), and libvorbisenc leaks a setup block for 6-channel
 // streams; both show with a ten-line C program against libsndfile alone.
 // FreeImage's JPEG writer leaks its scanline buffer when a write fails: the
-// library's error handler leaves the writer without freeing it. Without this,
+// library's error handler leaves the writer without freeing it. wxWidgets
+// keeps a small block of logging state for each thread that logs (the thread
+// that starts workers traces them) and never frees it. Without this,
 // LeakSanitizer would report them against the conversion.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libvorbisenc.so\n"
            "leak:libvorbis.so\n"
            "leak:libogg.so\n"
-           "leak:FreeImage_SaveToHandle\n";
+           "leak:FreeImage_SaveToHandle\n"
+           "leak:wxLog::IsThreadLoggingEnabled\n";
 }
 
 // FreeImage is built without frame pointers: only the slow unwinder sees
