@@ -6,77 +6,32 @@
 // by file name reads every registered format's list without checking it.
 #include "Plugin.h"
 
-namespace
-{
+namespace {
 
-const char* FormatEXR()
-{
-    return "EXR";
-}
-const char* FormatJ2K()
-{
-    return "J2K";
-}
-const char* FormatJP2()
-{
-    return "JP2";
-}
-const char* FormatRAW()
-{
-    return "RAW";
-}
-const char* FormatJXR()
-{
-    return "JXR";
-}
+const char *FormatEXR() { return "EXR"; }
+const char *FormatJ2K() { return "J2K"; }
+const char *FormatJP2() { return "JP2"; }
+const char *FormatRAW() { return "RAW"; }
+const char *FormatJXR() { return "JXR"; }
 
-const char* ExtensionsEXR()
-{
-    return "exr";
-}
-const char* ExtensionsJ2K()
-{
-    return "j2k,j2c";
-}
-const char* ExtensionsJP2()
-{
-    return "jp2";
-}
-const char* ExtensionsRAW()
-{
+const char *ExtensionsEXR() { return "exr"; }
+const char *ExtensionsJ2K() { return "j2k,j2c"; }
+const char *ExtensionsJP2() { return "jp2"; }
+const char *ExtensionsRAW() {
     return "3fr,arw,bay,bmq,cap,cine,cr2,crw,cs1,dc2,dcr,drf,dsc,dng,erf,fff,ia,iiq,k25,kc2,kdc,mdc,mef,"
            "mos,mrw,nef,nrw,orf,pef,ptx,pxn,qtk,raf,raw,rdc,rw2,rwl,rwz,sr2,srf,srw,sti,x3f";
 }
-const char* ExtensionsJXR()
-{
-    return "jxr,wdp,hdp";
-}
+const char *ExtensionsJXR() { return "jxr,wdp,hdp"; }
 
-void Register(Plugin* plugin, const char* (*format)(), const char* (*extensions)())
-{
+void Register(Plugin *plugin, const char *(*format)(), const char *(*extensions)()) {
     plugin->format_proc = format;
     plugin->extension_proc = extensions;
 }
 
 } // namespace
 
-void DLL_CALLCONV InitEXR(Plugin* plugin, int)
-{
-    Register(plugin, FormatEXR, ExtensionsEXR);
-}
-void DLL_CALLCONV InitJ2K(Plugin* plugin, int)
-{
-    Register(plugin, FormatJ2K, ExtensionsJ2K);
-}
-void DLL_CALLCONV InitJP2(Plugin* plugin, int)
-{
-    Register(plugin, FormatJP2, ExtensionsJP2);
-}
-void DLL_CALLCONV InitRAW(Plugin* plugin, int)
-{
-    Register(plugin, FormatRAW, ExtensionsRAW);
-}
-void DLL_CALLCONV InitJXR(Plugin* plugin, int)
-{
-    Register(plugin, FormatJXR, ExtensionsJXR);
-}
+void DLL_CALLCONV InitEXR(Plugin *plugin, int) { Register(plugin, FormatEXR, ExtensionsEXR); }
+void DLL_CALLCONV InitJ2K(Plugin *plugin, int) { Register(plugin, FormatJ2K, ExtensionsJ2K); }
+void DLL_CALLCONV InitJP2(Plugin *plugin, int) { Register(plugin, FormatJP2, ExtensionsJP2); }
+void DLL_CALLCONV InitRAW(Plugin *plugin, int) { Register(plugin, FormatRAW, ExtensionsRAW); }
+void DLL_CALLCONV InitJXR(Plugin *plugin, int) { Register(plugin, FormatJXR, ExtensionsJXR); }
