@@ -33,6 +33,10 @@ packages=(zlib libpng1.6 libjpeg-turbo libwebp tiff imath freeimage
 
 log() { echo "== $*" >&2; }
 
+newest_dsc() {
+    find "$sources" -maxdepth 1 -name "$1_*.dsc" | sort -V | tail -n1
+}
+
 fetch_sources() {
     local apt=$cache/apt
     [ -f "$sources/.fetched-$key" ] && return
@@ -63,7 +67,7 @@ EOF
     (cd "$sources" && apt-get "${options[@]}" source --download-only "${packages[@]}") || true
     local package dsc
     for package in "${packages[@]}"; do
-        dsc=$(ls "$sources/${package}"_*.dsc 2>/dev/null | sort -V | tail -n1)
+        dsc=$(newest_dsc "$package")
         [ -n "$dsc" ] || { echo "missing source package $package" >&2; exit 1; }
     done
     touch "$sources/.fetched-$key"
@@ -74,10 +78,10 @@ EOF
 unpack() {
     local package=$1 dest=$work/src/$1
     local dsc
-    dsc=$(ls "$sources/${package}"_*.dsc | sort -V | tail -n1)
+    dsc=$(newest_dsc "$package")
     rm -rf "$dest" && mkdir -p "$dest"
-    local sum size file
-    while read -r sum size file; do
+    local sum file
+    while read -r sum _ file; do
         [ -f "$sources/$file" ] || { [[ $file == *.asc ]] && continue; echo "missing $file" >&2; exit 1; }
         echo "$sum  $sources/$file" | sha256sum --quiet -c -
         case $file in
@@ -87,10 +91,10 @@ unpack() {
         esac
     done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$dsc")
     if [ -f "$dest/debian/patches/series" ]; then
-        local patch options
-        while read -r patch options; do
-            [ -z "$patch" ] || [[ $patch == \#* ]] && continue
-            patch -d "$dest" -s -p1 ${options:-} < "$dest/debian/patches/$patch"
+        local line
+        while read -r -a line; do
+            [ ${#line[@]} -eq 0 ] || [[ ${line[0]} == \#* ]] && continue
+            patch -d "$dest" -s -p1 "${line[@]:1}" < "$dest/debian/patches/${line[0]}"
         done < "$dest/debian/patches/series"
     fi
     echo "$dest"
@@ -101,13 +105,13 @@ export PKG_CONFIG_PATH=
 export CCACHE_BASEDIR=$work
 cc="ccache $host-gcc-posix"
 cxx="ccache $host-g++-posix"
-autotools_env=(CC="$cc" CXX="$cxx" AR=$host-ar RANLIB=$host-ranlib RC=$host-windres
+autotools_env=(CC="$cc" CXX="$cxx" AR="$host-ar" RANLIB="$host-ranlib" RC="$host-windres"
                CPPFLAGS="-I$prefix/include" CFLAGS="-O2" CXXFLAGS="-O2" LDFLAGS="-L$prefix/lib"
                PKG_CONFIG="pkg-config --static")
 
 run_configure() {
     local dir=$1; shift
-    (cd "$dir" && env "${autotools_env[@]}" ./configure --host=$host --prefix="$prefix" \
+    (cd "$dir" && env "${autotools_env[@]}" ./configure --host="$host" --prefix="$prefix" \
         --disable-shared --disable-dependency-tracking "$@" >configure.log 2>&1) \
         || { tail -n 40 "$dir/configure.log" "$dir/config.log" >&2; exit 1; }
 }
@@ -125,7 +129,9 @@ configure_make() {
 }
 
 cmake_build() {
-    local dir=$1 build=$work/build/$(basename "$1"); shift
+    local dir=$1 build
+    build=$work/build/$(basename "$1")
+    shift
     mkdir -p "$build"
     cmake -S "$dir" -B "$build" -G Ninja --toolchain "$here/mingw-w64-x86_64.cmake" \
         -DQUARBO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
@@ -153,6 +159,7 @@ build_zlib() {
     install -Dm644 -t "$prefix/include" "$dir/zlib.h" "$dir/zconf.h"
     local version; version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$dir/zlib.h")
     mkdir -p "$prefix/lib/pkgconfig"
+    # shellcheck disable=SC2016 # ${prefix} is pkg-config's variable, not ours
     printf 'prefix=%s\nName: zlib\nDescription: zlib compression library\nVersion: %s\nLibs: -L${prefix}/lib -lz\nCflags: -I${prefix}/include\n' \
         "$prefix" "$version" > "$prefix/lib/pkgconfig/zlib.pc"
 }
@@ -170,7 +177,7 @@ build_libjpeg() {
 build_libwebp() {
     local tool tools=()
     for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
-        tools+=(-DWEBP_BUILD_$tool=OFF)
+        tools+=("-DWEBP_BUILD_$tool=OFF")
     done
     local dir; dir=$(unpack libwebp)
     cmake_build "$dir" "${tools[@]}"
