@@ -36,23 +36,9 @@ OutputFile::OutputFile(const wxString& destination) : m_destination(destination)
     Create();
 }
 
-OutputFile::OutputFile(NativeFile handed) : m_handed(true)
+OutputFile::OutputFile(NativeFile handed) : m_handle(handed), m_handed(true)
 {
     m_buffer.reserve(kBufferSize);
-#ifdef _WIN32
-    m_handle = handed == kNoNativeFile ? kNoHandle : reinterpret_cast<NativeHandle>(handed);
-#else
-    m_handle = static_cast<NativeHandle>(handed);
-#endif
-}
-
-NativeFile OutputFile::Handle() const
-{
-#ifdef _WIN32
-    return m_handle == kNoHandle ? kNoNativeFile : reinterpret_cast<NativeFile>(m_handle);
-#else
-    return m_handle;
-#endif
 }
 
 OutputFile::~OutputFile()

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <filesystem>
 #include <vector>
 
 #include <wx/string.h>
@@ -49,9 +49,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Whether the output could be started; if not, Error says why.
-    bool IsOpen() const { return m_handle != kNoHandle; }
+    bool IsOpen() const { return m_handle != kNoNativeFile; }
     // The system's own handle, to hand to a worker; it stays this object's.
-    NativeFile Handle() const;
+    NativeFile Handle() const { return m_handle; }
     // The system's reason for the first failure, as its own text.
     wxString Error() const;
 
@@ -74,16 +74,6 @@ public:
     // completed: false when any write failed.
     bool Publish();
 
-#ifdef _WIN32
-    using Name = std::wstring;
-    using NativeHandle = void*;
-    static inline const NativeHandle kNoHandle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
-#else
-    using Name = std::string;
-    using NativeHandle = int;
-    static constexpr NativeHandle kNoHandle = -1;
-#endif
-
 private:
     // Platform parts (OutputFilePosix.cpp, OutputFileWindows.cpp).
     bool Create();
@@ -98,10 +88,10 @@ private:
     void Fail(int error);
 
     wxString m_destination;
-    NativeHandle m_handle = kNoHandle;
+    NativeFile m_handle = kNoNativeFile;
     bool m_handed = false;
-    Name m_temporaryName; // empty while the file has no name
-    int m_error = 0;      // first system error; 0 while all went well
+    std::filesystem::path m_temporaryName; // empty while the file has no name
+    int m_error = 0;                       // first system error; 0 while all went well
     bool m_failed = false;
     std::int64_t m_position = 0;
     // Small writes are gathered before they reach the system: the libraries

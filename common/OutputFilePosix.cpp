@@ -18,6 +18,11 @@
 
 namespace
 {
+int Descriptor(NativeFile file)
+{
+    return static_cast<int>(file);
+}
+
 std::string FolderOf(const wxString& destination)
 {
     return FileSystemPath(wxFileName(destination).GetPath());
@@ -113,7 +118,7 @@ bool OutputFile::WriteAt(std::int64_t offset, const void* data, size_t size)
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0)
     {
-        const ssize_t n = pwrite(m_handle, bytes, size, offset);
+        const ssize_t n = pwrite(Descriptor(m_handle), bytes, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -131,7 +136,7 @@ bool OutputFile::WriteAt(std::int64_t offset, const void* data, size_t size)
 std::int64_t OutputFile::ReadAt(std::int64_t offset, void* data, size_t size)
 {
     ssize_t n;
-    while ((n = pread(m_handle, data, size, offset)) < 0 && errno == EINTR)
+    while ((n = pread(Descriptor(m_handle), data, size, offset)) < 0 && errno == EINTR)
         continue;
     return n;
 }
@@ -141,7 +146,7 @@ std::int64_t OutputFile::NativeLength()
     struct stat status
     {
     };
-    return fstat(m_handle, &status) == 0 ? status.st_size : -1;
+    return fstat(Descriptor(m_handle), &status) == 0 ? status.st_size : -1;
 }
 
 bool OutputFile::Finish()
@@ -154,7 +159,7 @@ bool OutputFile::Finish()
         do
         {
             name = NewTemporaryIn(folder);
-            linked = Link(m_handle, name);
+            linked = Link(Descriptor(m_handle), name);
         } while (!linked && errno == EEXIST);
         if (!linked)
         {
@@ -165,7 +170,7 @@ bool OutputFile::Finish()
     }
     // Where the file system writes late (network shares), close is where a
     // full disk or a lost connection shows.
-    const int closed = close(std::exchange(m_handle, kNoHandle));
+    const int closed = close(Descriptor(std::exchange(m_handle, kNoNativeFile)));
     if (closed != 0)
     {
         Fail(errno);
@@ -182,8 +187,8 @@ bool OutputFile::Finish()
 
 void OutputFile::Discard()
 {
-    if (m_handle != kNoHandle)
-        close(std::exchange(m_handle, kNoHandle));
+    if (m_handle != kNoNativeFile)
+        close(Descriptor(std::exchange(m_handle, kNoNativeFile)));
     if (!m_temporaryName.empty())
         unlink(m_temporaryName.c_str());
     m_temporaryName.clear();

@@ -10,6 +10,11 @@
 
 namespace
 {
+HANDLE AsHandle(NativeFile file)
+{
+    return reinterpret_cast<HANDLE>(file);
+}
+
 std::wstring FolderOf(const wxString& destination)
 {
     return wxFileName(destination).GetPath().ToStdWstring();
@@ -90,7 +95,7 @@ bool OutputFile::Create()
         return false;
     }
     m_temporaryName = name;
-    m_handle = file;
+    m_handle = reinterpret_cast<NativeFile>(file);
     return true;
 }
 
@@ -104,7 +109,7 @@ bool OutputFile::WriteAt(std::int64_t offset, const void* data, size_t size)
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(m_handle, bytes, chunk, &written, &at) || written == 0)
+        if (!WriteFile(AsHandle(m_handle), bytes, chunk, &written, &at) || written == 0)
         {
             Fail(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : static_cast<int>(GetLastError()));
             return false;
@@ -123,7 +128,7 @@ std::int64_t OutputFile::ReadAt(std::int64_t offset, void* data, size_t size)
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD read = 0;
-    if (!ReadFile(m_handle, data, chunk, &read, &at))
+    if (!ReadFile(AsHandle(m_handle), data, chunk, &read, &at))
         return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return read;
 }
@@ -131,17 +136,17 @@ std::int64_t OutputFile::ReadAt(std::int64_t offset, void* data, size_t size)
 std::int64_t OutputFile::NativeLength()
 {
     LARGE_INTEGER size;
-    return GetFileSizeEx(m_handle, &size) ? size.QuadPart : -1;
+    return GetFileSizeEx(AsHandle(m_handle), &size) ? size.QuadPart : -1;
 }
 
 bool OutputFile::Finish()
 {
-    if (!MarkForDeletion(m_handle, false))
+    if (!MarkForDeletion(AsHandle(m_handle), false))
     {
         Fail(static_cast<int>(GetLastError()));
         return false;
     }
-    if (!CloseHandle(std::exchange(m_handle, kNoHandle)))
+    if (!CloseHandle(AsHandle(std::exchange(m_handle, kNoNativeFile))))
     {
         Fail(static_cast<int>(GetLastError()));
         return false;
@@ -157,8 +162,8 @@ bool OutputFile::Finish()
 
 void OutputFile::Discard()
 {
-    if (m_handle != kNoHandle)
-        CloseHandle(std::exchange(m_handle, kNoHandle));
+    if (m_handle != kNoNativeFile)
+        CloseHandle(AsHandle(std::exchange(m_handle, kNoNativeFile)));
     if (!m_temporaryName.empty())
         DeleteFileW(m_temporaryName.c_str());
     m_temporaryName.clear();

@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 mapfile -t packages < <(cat scripts/build-packages.txt scripts/test-packages.txt)
 scripts/install-deps.sh "${packages[@]}"
 
-# The layout of the code first: it takes seconds, the builds take minutes.
+# The layout of the code and the shell scripts first: they take seconds, the
+# builds take minutes.
 scripts/check-format.sh
+git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck
 
 run_suite() {
     local dir=$1; shift
