@@ -25,9 +25,4 @@ run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARBO_SANITIZE=ON
 run_suite build/test -DCMAKE_BUILD_TYPE=Debug
 
 scripts/build-windows.sh
-# The Windows build must build and pass its executable checks. Its tests under
-# Wine run and report every failure, but do not fail this command for now:
-# since the worker receives its files as handles, some engine and GUI tests
-# fail under Wine, and that is being mended.
-xvfb-run -a -s "-screen 0 1280x1024x24" scripts/windows/test-wine.sh \
-    || echo "== Windows tests under Wine: FAILURES above (not yet blocking)"
+xvfb-run -a -s "-screen 0 1280x1024x24" scripts/windows/test-wine.sh

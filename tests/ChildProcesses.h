@@ -12,6 +12,8 @@
 
 #ifdef _WIN32
 #include <wx/msw/wrapwin.h>
+
+#include <tlhelp32.h>
 #else
 #include <signal.h>
 #include <sys/types.h>
@@ -65,13 +67,26 @@ inline bool RunningUnderWine()
 #endif
 }
 
-// The ids of this process's children, from every thread's list in /proc
-// (Linux only: empty elsewhere).
+// The ids of this process's children.
 inline std::vector<long> ChildProcesses()
 {
     std::vector<long> children;
-    if (!wxDir::Exists("/proc/self/task"))
+#ifdef _WIN32
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
         return children;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    // Wine starts its desktop, explorer.exe, as a child of the first program
+    // that opens a window: no worker of ours.
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    {
+        if (entry.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(entry.szExeFile, L"explorer.exe") != 0)
+            children.push_back(static_cast<long>(entry.th32ProcessID));
+    }
+    CloseHandle(snapshot);
+#else
+    // Each thread keeps its own list, and workers are started from several.
     wxDir tasks("/proc/self/task");
     wxString task;
     for (bool more = tasks.IsOpened() && tasks.GetFirst(&task); more; more = tasks.GetNext(&task))
@@ -80,26 +95,26 @@ inline std::vector<long> ChildProcesses()
         for (long id; list >> id;)
             children.push_back(id);
     }
+#endif
     return children;
 }
 
-// The child of this process that holds open a file with bytes in it in
-// folder: a worker part way through writing its output (0 while there is
-// none). On Windows the output being written is a temporary named after its
-// process; Linux's is unnamed until finished, so /proc tells whose it is.
+// The child of this process that is part way through writing its output
+// into folder (0 while there is none). Linux's output is unnamed until
+// finished, so /proc tells whose it is. On Windows the program names the
+// output's temporary after itself and hands it to its worker: the caller
+// makes sure the one child is that worker, by ending the spare one first.
 inline long ChildWritingIn(const wxString& folder)
 {
 #ifdef _WIN32
     wxDir entries(folder);
     wxString name;
+    bool writing = false;
     for (bool more = entries.IsOpened() && entries.GetFirst(&name, ".quarbo-*.tmp", wxDIR_FILES | wxDIR_HIDDEN); more;
          more = entries.GetNext(&name))
-    {
-        unsigned long id = 0;
-        if (name.AfterFirst('-').BeforeFirst('-').ToULong(&id) && wxFileName::GetSize(folder + "/" + name) > 0)
-            return static_cast<long>(id);
-    }
-    return 0;
+        writing = writing || wxFileName::GetSize(folder + "/" + name) > 0;
+    const std::vector<long> children = ChildProcesses();
+    return writing && children.size() == 1 ? children.front() : 0;
 #else
     const wxString prefix = folder + "/";
     for (long child : ChildProcesses())

@@ -32,6 +32,9 @@ void SizeWithinDisplay(wxTopLevelWindow* window, const wxSize& usualSize)
     wxSize size = window->FromDIP(usualSize);
     size.DecTo(wxDisplay(placed).GetClientArea().GetSize());
     window->SetSize(size);
+    // Centred over the parent, but never past the work area's edges: left to
+    // itself, Windows (and Wine) may cascade a dialog down past the bottom.
+    window->CentreOnParent();
 }
 
 wxScrolledWindow* NewContentPanel(wxWindow* window)

@@ -21,8 +21,10 @@ wxFont TitleFont();
 wxFont LabelFont();
 
 // Gives a top-level window its usual size, or the work area of its display
-// where that is smaller: no window is larger than the screen it opens on (a
-// small laptop screen, a large scaling), so none has controls out of reach.
+// where that is smaller, and centres it over its parent (or the screen) within
+// that work area: no window is larger than the screen it opens on (a small
+// laptop screen, a large scaling) or reaches past it, so none has controls out
+// of reach.
 void SizeWithinDisplay(wxTopLevelWindow* window, const wxSize& usualSize);
 
 // The one panel that holds a window's controls and covers the window. Where

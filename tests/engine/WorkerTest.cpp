@@ -58,8 +58,9 @@ WorkerOptions Quick(std::chrono::milliseconds inactivity = std::chrono::seconds(
 
 // A worker that hangs is ended after this long without news. It is also all
 // the time a stand-in worker has to start and say hello, so it leaves room
-// for a loaded machine and a sanitized build.
-constexpr std::chrono::milliseconds kStuckAfter{1000};
+// for a loaded machine and a sanitized build, and more under Wine, where
+// starting a process takes the better part of a second by itself.
+const std::chrono::milliseconds kStuckAfter{RunningUnderWine() ? 3000 : 1000};
 
 // A stand-in worker that plays `script` (see tests/fake/FakeWorker.cpp): a
 // copy of the fake under the script's name, in `folder`.
@@ -350,7 +351,6 @@ TEST(WorkerJob, RunIsCancelledWhenItsCallerSays)
     EXPECT_EQ(heard.back(), Stage::Converting);
 }
 
-#ifdef __linux__
 // Between conversions one worker waits, started ahead; it is a child of the
 // program only until the program ends it.
 TEST(WorkerJob, LeavesOneSpareThatTheProgramEnds)
@@ -365,7 +365,6 @@ TEST(WorkerJob, LeavesOneSpareThatTheProgramEnds)
     EndSpareWorker();
     EXPECT_TRUE(ChildProcesses().empty());
 }
-#endif
 
 // Each report is news: a run far longer than the inactivity limit goes
 // through as long as it keeps reporting.
@@ -457,6 +456,7 @@ TEST(Worker, KilledWhileWritingKeepsTheEarlierResultAndLeavesNothingElse)
         WorkerOptions options = Quick();
         bool killed = false;
         options.whileWaiting = [&] { killed = killed || EndWorkerOnceWriting(outputFolder); };
+        EndSpareWorker(); // the converting worker is then this program's one child
         EXPECT_EQ(c.convert(options), expected::image::kWriteFailed);
         EXPECT_TRUE(killed);
         EXPECT_TRUE(FileBytes(outputFolder + "/" + c.result) == "earlier result");
@@ -617,9 +617,7 @@ TEST(Worker, HostileWorkerCannotWearTheProgramDown)
         EXPECT_FALSE(wxFileName::DirExists(ProgramOutput::Folder("Immagini")) &&
                      !FolderEntries(ProgramOutput::Folder("Immagini")).empty())
             << c.script << ": it left something";
-#ifdef __linux__
         EXPECT_LE(ChildProcesses().size(), 1u) << c.script << ": only the spare worker may remain";
-#endif
     }
 }
 

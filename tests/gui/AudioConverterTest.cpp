@@ -13,6 +13,7 @@
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
+#include "common/WorkerJob.h"
 
 namespace
 {
@@ -200,10 +201,11 @@ TEST(AudioConverter, SurvivesAWorkerEndedDuringTheCopy)
 
     AudioDialog d;
     Pick(d, song);
+    EndSpareWorker(); // the converting worker is then the program's one child
     wxTEST_DIALOG(Click(d.ConvertButton()), ExpectMessageBox(expected::audio::kWriteFailed));
     killed = true;
     watcher.join();
-    EXPECT_EQ(FileBytes(converted), "earlier result");
+    EXPECT_TRUE(FileBytes(converted) == "earlier result"); // not a diff of the whole MP3 when it fails
     EXPECT_EQ(FolderEntries(ProgramOutput::Folder("Audio")), std::set<std::string>{"lungo.mp3"});
 
     d.Formats()->SetStringSelection("WAV");

@@ -1,11 +1,16 @@
-// Runs the GUI tests inside the real application: its OnInit starts FreeImage
-// and shows the main window, then the tests drive the windows directly.
+// Runs the GUI tests inside the real application: its OnInit shows the main
+// window, then the tests drive the windows directly. The program itself
+// decodes nothing, but the tests make their pictures with FreeImage, which a
+// static build (Windows) must be told to start.
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+
+// After the toolkit's headers, which must see Windows' own first.
+#include <FreeImage.h>
 
 #include "app/ConvertitoreQuarbo.h"
 #include "common/gui/ConversionRun.h"
@@ -28,6 +33,7 @@ int main(int argc, char** argv)
     wxSetAssertHandler(FailOnAssert);
     // Only the tests that look at the progress window let it come up.
     ProgressWindowDelay() = std::chrono::hours(1);
+    FreeImage_Initialise(FALSE);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
     int result = 0;
@@ -41,5 +47,6 @@ int main(int argc, char** argv)
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
+    FreeImage_DeInitialise();
     return result;
 }

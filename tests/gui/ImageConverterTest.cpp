@@ -52,7 +52,7 @@ struct ImageDialog
 wxString WriteImage(const TempFolder& folder, const wxString& name, unsigned width, unsigned height)
 {
     const wxString path = folder / name;
-    fixtures::SaveAs(fixtures::Solid(width, height, 24, fixtures::Rgba(40, 90, 160)).get(), FIF_PNG, path);
+    EXPECT_TRUE(fixtures::SaveAs(fixtures::Solid(width, height, 24, fixtures::Rgba(40, 90, 160)).get(), FIF_PNG, path));
     return path;
 }
 

@@ -95,7 +95,8 @@ TEST(Screen, AWindowSmallerThanItsColumnScrollsToEveryControl)
         panel->Scroll(place.x / stepX, place.y / stepY);
         wxTheApp->Yield(true);
         const wxRect onView(wxPoint(0, 0), panel->GetClientSize());
-        EXPECT_TRUE(onView.Intersects(control->GetRect())) << Describe(control->GetRect());
+        // Its corner, not its area: an empty label may have no width at all.
+        EXPECT_TRUE(onView.Contains(control->GetPosition())) << Describe(control->GetRect());
     }
 }
 
