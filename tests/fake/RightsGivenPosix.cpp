@@ -1,0 +1,6 @@
+#include "fake/RightsGiven.h"
+
+std::string RightsGiven()
+{
+    return {};
+}
