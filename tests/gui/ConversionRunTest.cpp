@@ -150,16 +150,22 @@ private:
 
 TEST(Progress, ComesUpOnlyWhenAConversionTakesLongerThanHalfASecond)
 {
-    ProgressWindowAfter realDelay(500ms);
     TempFolder folder;
     ProgramOutput output;
     AudioConverter dialog(wxTheApp->GetTopWindow());
 
-    // A short sound converts without a progress window: only its box comes up.
-    dialog.SelectFiles(Paths({WriteTone(folder, "breve.wav", 800)}));
-    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectMessageBox(expected::audio::kConverted));
+    // A conversion that ends before the delay shows no progress window: only
+    // its box comes up. (A generous delay here, since a loaded machine, or
+    // Wine, may take half a second for even the shortest sound.)
+    {
+        ProgressWindowAfter generousDelay(5s);
+        dialog.SelectFiles(Paths({WriteTone(folder, "breve.wav", 800)}));
+        wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectMessageBox(expected::audio::kConverted));
+    }
 
-    // A long one brings it up over the dialog, naming the file.
+    // A long one brings it up over the dialog after the real delay, naming
+    // the file.
+    ProgressWindowAfter realDelay(500ms);
     dialog.SelectFiles(Paths({WriteTone(folder, "lungo.wav", kLong)}));
     const auto look = [&](ProgressWindow* window) {
         EXPECT_EQ(window->GetParent(), &dialog);
