@@ -12,33 +12,12 @@
 #include <wx/log.h>
 
 #include "common/WorkerProtocol.h"
+#include "common/WorkerRightsWindows.h"
 
 const char kExecutableSuffix[] = ".exe";
 
 namespace
 {
-// A kernel handle that is closed when it goes away.
-class Handle
-{
-public:
-    Handle() : m_handle(nullptr) {}
-    explicit Handle(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~Handle()
-    {
-        if (m_handle)
-            CloseHandle(m_handle);
-    }
-    Handle(Handle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
-
-private:
-    HANDLE m_handle;
-};
-
 // Both sides write through here.
 bool WriteAll(HANDLE pipe, const std::string& bytes)
 {
@@ -92,8 +71,8 @@ ChannelRead ReadAvailable(HANDLE pipe, std::string& into, DWORD waitMilliseconds
 // A pipe whose one end a child inherits.
 struct Pipe
 {
-    Handle read;
-    Handle write;
+    KernelHandle read;
+    KernelHandle write;
 };
 
 Pipe MakePipe()
@@ -103,79 +82,21 @@ Pipe MakePipe()
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, &inheritable, 0))
         return {};
-    return {Handle(read), Handle(write)};
+    return {KernelHandle(read), KernelHandle(write)};
 }
 
 // Where the worker's diagnostics go: the program's own standard error if it
 // has one, the null device otherwise (a windowed program has none).
-Handle ErrorOutput()
+KernelHandle ErrorOutput()
 {
     HANDLE own = GetStdHandle(STD_ERROR_HANDLE);
     HANDLE copy = nullptr;
     if (own && own != INVALID_HANDLE_VALUE &&
         DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
-        return Handle(copy);
+        return KernelHandle(copy);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return Handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                              nullptr));
-}
-
-// A job that holds one worker: it may commit at most kWorkerMemoryLimit, an
-// unhandled exception ends it without an error dialog, it ends with the
-// job's last handle, so no worker outlives the program, it can start no
-// other process, and it may not touch the desktop: no windows of others, no
-// clipboard, no global atoms, no display or system settings, no logoff.
-Handle MakeJob()
-{
-    Handle job(CreateJobObjectW(nullptr, nullptr));
-    if (!job)
-        return job;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
-                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
-                                              JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
-    limits.BasicLimitInformation.ActiveProcessLimit = 1;
-    limits.ProcessMemoryLimit = static_cast<SIZE_T>(kWorkerMemoryLimit);
-    JOBOBJECT_BASIC_UI_RESTRICTIONS desktop{};
-    desktop.UIRestrictionsClass = JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
-                                  JOB_OBJECT_UILIMIT_WRITECLIPBOARD | JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS |
-                                  JOB_OBJECT_UILIMIT_DISPLAYSETTINGS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
-                                  JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_EXITWINDOWS;
-    if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
-        return Handle();
-    // Wine does not implement desktop restrictions; Windows has them.
-    if (!SetInformationJobObject(job.Get(), JobObjectBasicUIRestrictions, &desktop, sizeof desktop))
-        wxLogTrace(kWorkerTrace, "no desktop restrictions for the worker: %s", wxSysErrorMsgStr());
-    return job;
-}
-
-// The worker's rights: the program's own, without its privileges and at low
-// integrity. Windows lets a low-integrity process write no file, folder or
-// registry key of the user's (those are at medium integrity) and open none
-// of the user's other processes; the files the program hands it were opened
-// by the program and stay usable.
-Handle RestrictedToken()
-{
-    HANDLE own = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(),
-                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, &own))
-        return Handle();
-    const Handle ownToken(own);
-    HANDLE restricted = nullptr;
-    if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr, &restricted))
-        return Handle();
-    Handle token(restricted);
-    SID_IDENTIFIER_AUTHORITY labels = SECURITY_MANDATORY_LABEL_AUTHORITY;
-    PSID low = nullptr;
-    if (!AllocateAndInitializeSid(&labels, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &low))
-        return Handle();
-    TOKEN_MANDATORY_LABEL integrity{};
-    integrity.Label.Attributes = SE_GROUP_INTEGRITY;
-    integrity.Label.Sid = low;
-    const BOOL lowered = SetTokenInformation(token.Get(), TokenIntegrityLevel, &integrity,
-                                             static_cast<DWORD>(sizeof integrity + GetLengthSid(low)));
-    FreeSid(low);
-    return lowered ? std::move(token) : Handle();
+    return KernelHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr));
 }
 
 // Starts the worker with the restricted token; where the system does not let
@@ -183,7 +104,7 @@ Handle RestrictedToken()
 BOOL CreateWorkerProcess(const wchar_t* executable, wchar_t* commandLine, DWORD flags, STARTUPINFOW* startup,
                          PROCESS_INFORMATION* started)
 {
-    const Handle token = RestrictedToken();
+    const KernelHandle token = WorkerToken();
     if (token && CreateProcessAsUserW(token.Get(), executable, commandLine, nullptr, nullptr, TRUE, flags, nullptr,
                                       nullptr, startup, started))
         return TRUE;
@@ -227,19 +148,19 @@ private:
 // The worker reads from one pipe and writes to another.
 struct WorkerProcess::Handles
 {
-    Handle job;
-    Handle process;
+    KernelHandle job;
+    KernelHandle process;
     DWORD id;
-    Handle toWorker;
-    Handle fromWorker;
+    KernelHandle toWorker;
+    KernelHandle fromWorker;
 };
 
 std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path& executable)
 {
     Pipe input = MakePipe();
     Pipe output = MakePipe();
-    Handle errors = ErrorOutput();
-    Handle job = MakeJob();
+    KernelHandle errors = ErrorOutput();
+    KernelHandle job = WorkerJobObject();
     if (!input.write || !output.read || !errors || !job)
         return nullptr;
     // The program's ends stay with the program.
@@ -267,8 +188,8 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::filesystem::path&
         wxLogTrace(kWorkerTrace, "cannot start %s: %s", wxString(executable.native()), wxSysErrorMsgStr());
         return nullptr;
     }
-    Handle process(started.hProcess);
-    const Handle thread(started.hThread);
+    KernelHandle process(started.hProcess);
+    const KernelHandle thread(started.hThread);
     if (!AssignProcessToJobObject(job.Get(), process.Get()))
     {
         TerminateProcess(process.Get(), 1);

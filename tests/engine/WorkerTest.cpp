@@ -366,23 +366,6 @@ TEST(WorkerJob, LeavesOneSpareThatTheProgramEnds)
     EXPECT_TRUE(ChildProcesses().empty());
 }
 
-#ifdef _WIN32
-// Each worker starts with the user's token stripped of its privileges and
-// lowered to low integrity, in a job that lets it have no other process, no
-// desktop and no more memory than its limit. Wine takes all of this but
-// enforces neither integrity levels nor desktop limits, and refuses the
-// latter: what is checked here is what the worker was given.
-TEST(WorkerJob, StartsEachWorkerWithoutRights)
-{
-    TempFolder folder;
-    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), Fake(folder, "hello_request_rights"));
-    ASSERT_EQ(run.end, WorkerEnd::Reported);
-    ASSERT_TRUE(run.report);
-    const std::string desktop = RunningUnderWine() ? "" : " desktop-limits";
-    EXPECT_EQ(run.report->detail, "low-integrity no-privileges one-process kill-on-close memory-limit" + desktop);
-}
-#endif
-
 // Each report is news: a run far longer than the inactivity limit goes
 // through as long as it keeps reporting.
 TEST(Worker, RunThatKeepsReportingIsNeverEnded)

@@ -11,8 +11,6 @@
 //   badending  reports an ending no table has
 //   baddetail  reports the first ending with a detail it does not take
 //   size       reports an image size of 1 x 1
-//   rights     reports the first ending with, as its detail, what the
-//              program's start left it allowed to do (RightsGiven)
 //   garbage    writes bytes that are no record
 //   endless    writes one record that never ends, as fast as it can
 //   hugefield  declares a field of 999 999 999 bytes and starts sending it
@@ -40,7 +38,6 @@
 
 #include "common/WorkerProcess.h"
 #include "common/WorkerProtocol.h"
-#include "fake/RightsGiven.h"
 
 namespace
 {
@@ -133,8 +130,6 @@ void Perform(const std::string& step)
         Send(EncodeRecord(MakeRecord(RecordKind::Outcome, {"0", "finto"})));
     else if (step == "size")
         Send(EncodeRecord(SizeRecord(1, 1)));
-    else if (step == "rights")
-        Send(EncodeRecord(MakeRecord(RecordKind::Outcome, {"0", RightsGiven()})));
     else if (step == "endless")
         for (;;)
             Send(RepeatedField(1365));

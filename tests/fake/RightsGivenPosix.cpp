@@ -1,6 +1,0 @@
-#include "fake/RightsGiven.h"
-
-std::string RightsGiven()
-{
-    return {};
-}
