@@ -112,6 +112,7 @@ int main()
     WorkerSide::SetUp();
     wxInitializer wx;
     FreeImage_Initialise(FALSE);
+    WorkerSide::PrepareLockDown();
     Send(HelloRecord());
 
     std::optional<Errand> errand = ReadErrand();

@@ -32,6 +32,12 @@ struct Lockdown
     bool limits = false;
 };
 
+// Makes ahead what LockDown puts in force (on Linux the compiled system-call
+// filter and the Landlock ruleset), so that a worker started ahead does this
+// while it waits for its request, not while the user waits for the result.
+// LockDown does it itself when it was not done.
+void PrepareLockDown();
+
 // Irreversible; call it once the libraries are initialised and the request
 // and its handles have arrived.
 Lockdown LockDown();

@@ -1,17 +1,21 @@
 #include "common/WorkerLockdown.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -31,24 +35,37 @@ std::uint64_t FileSystemRights(int version)
     return (std::uint64_t(1) << rights) - 1;
 }
 
-// A ruleset that handles every right and grants none: no file can be opened,
-// made, removed or run from now on. Descriptors open already stay usable.
-int RestrictFileSystem()
+// A ruleset that handles every right and grants none: once in force, no
+// file can be opened, made, removed or run. Descriptors open already stay
+// usable. Its descriptor, and the kernel's Landlock version; none (and 0)
+// where the kernel has no Landlock.
+struct FileSystemRuleset
+{
+    int fd = -1;
+    int version = 0;
+};
+
+FileSystemRuleset NoFileSystemRuleset()
 {
 #ifdef __SANITIZE_ADDRESS__
-    return 0;
+    return {};
 #endif
     const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (version <= 0)
-        return 0;
+        return {};
     landlock_ruleset_attr ruleset{};
     ruleset.handled_access_fs = FileSystemRights(static_cast<int>(version));
     const long fd = syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0);
-    if (fd < 0)
+    return fd < 0 ? FileSystemRuleset{} : FileSystemRuleset{static_cast<int>(fd), static_cast<int>(version)};
+}
+
+int RestrictFileSystem(const FileSystemRuleset& ruleset)
+{
+    if (ruleset.fd < 0)
         return 0;
-    const long restricted = syscall(SYS_landlock_restrict_self, fd, 0);
-    close(static_cast<int>(fd));
-    return restricted == 0 ? static_cast<int>(version) : 0;
+    const long restricted = syscall(SYS_landlock_restrict_self, ruleset.fd, 0);
+    close(ruleset.fd);
+    return restricted == 0 ? ruleset.version : 0;
 }
 
 struct FilterRelease
@@ -156,15 +173,58 @@ bool AddRules(scmp_filter_ctx filter)
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0) == 0;
 }
 
-bool FilterSystemCalls()
+// The filter as the kernel takes it, compiled by libseccomp; empty when it
+// could not be made.
+std::vector<sock_filter> CompiledFilter()
 {
 #ifdef __SANITIZE_ADDRESS__
-    return false;
+    return {};
 #else
     const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
-    return filter && seccomp_attr_set(filter.get(), SCMP_FLTATR_CTL_TSYNC, 1) == 0 && AddRules(filter.get()) &&
-           seccomp_load(filter.get()) == 0;
+    if (!filter || !AddRules(filter.get()))
+        return {};
+    const int memory = static_cast<int>(syscall(SYS_memfd_create, "seccomp", 0));
+    if (memory < 0)
+        return {};
+    std::vector<sock_filter> program;
+    struct stat written
+    {
+    };
+    if (seccomp_export_bpf(filter.get(), memory) == 0 && fstat(memory, &written) == 0 &&
+        written.st_size % sizeof(sock_filter) == 0)
+    {
+        program.resize(static_cast<size_t>(written.st_size) / sizeof(sock_filter));
+        const auto bytes = static_cast<ssize_t>(program.size() * sizeof(sock_filter));
+        if (pread(memory, program.data(), static_cast<size_t>(bytes), 0) != bytes)
+            program.clear();
+    }
+    close(memory);
+    return program;
 #endif
+}
+
+// In force for every thread of the process at once.
+bool FilterSystemCalls(std::vector<sock_filter>& program)
+{
+    if (program.empty())
+        return false;
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
+}
+
+// What the lockdown puts in force, made while the worker still waits for its
+// request, so that the lockdown itself is a few system calls.
+struct Prepared
+{
+    bool ready = false;
+    FileSystemRuleset ruleset;
+    std::vector<sock_filter> program;
+};
+
+Prepared& Ahead()
+{
+    static Prepared prepared;
+    return prepared;
 }
 
 bool Limit(int resource, rlim_t most)
@@ -176,13 +236,25 @@ bool Limit(int resource, rlim_t most)
 
 namespace WorkerSide
 {
+void PrepareLockDown()
+{
+    Prepared& ahead = Ahead();
+    if (ahead.ready)
+        return;
+    ahead.ruleset = NoFileSystemRuleset();
+    ahead.program = CompiledFilter();
+    ahead.ready = true;
+}
+
 Lockdown LockDown()
 {
+    PrepareLockDown();
+    Prepared& ahead = Ahead();
     Lockdown done;
     done.limits = Limit(RLIMIT_NOFILE, kOpenFiles) && Limit(RLIMIT_FSIZE, kFileSize);
     done.noNewPrivileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-    done.landlockVersion = RestrictFileSystem();
-    done.systemCallFilter = FilterSystemCalls();
+    done.landlockVersion = RestrictFileSystem(ahead.ruleset);
+    done.systemCallFilter = FilterSystemCalls(ahead.program);
     return done;
 }
 } // namespace WorkerSide

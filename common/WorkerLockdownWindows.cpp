@@ -2,6 +2,8 @@
 
 namespace WorkerSide
 {
+void PrepareLockDown() {}
+
 // The program started this process restricted (WorkerProcessWindows.cpp).
 Lockdown LockDown()
 {
