@@ -5,6 +5,8 @@
 
 namespace WorkerSide
 {
+void PrepareLockDown() {}
+
 Lockdown LockDown()
 {
     return {};
