@@ -56,7 +56,15 @@ double Median(std::vector<double> times)
 
 #ifdef __linux__
 // The lockdown alone, in a child process each time, as a worker makes it.
-double LockdownMilliseconds()
+// What it takes to make the lockdown ahead, while the worker waits, and to
+// put it in force, on the conversion's path.
+struct LockdownTimes
+{
+    double ahead = 0;
+    double inForce = 0;
+};
+
+LockdownTimes LockdownMilliseconds()
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -64,18 +72,22 @@ double LockdownMilliseconds()
     const pid_t child = fork();
     if (child == 0)
     {
-        const auto start = std::chrono::steady_clock::now();
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        WorkerSide::PrepareLockDown();
+        const auto prepared = Clock::now();
         WorkerSide::LockDown();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        _exit(write(channel[1], &ms, sizeof ms) == sizeof ms ? 0 : 1);
+        const LockdownTimes times{std::chrono::duration<double, std::milli>(prepared - start).count(),
+                                  std::chrono::duration<double, std::milli>(Clock::now() - prepared).count()};
+        _exit(write(channel[1], &times, sizeof times) == sizeof times ? 0 : 1);
     }
-    double ms = 0;
-    if (read(channel[0], &ms, sizeof ms) != sizeof ms)
+    LockdownTimes times;
+    if (read(channel[0], &times, sizeof times) != sizeof times)
         std::abort();
     waitpid(child, nullptr, 0);
     close(channel[0]);
     close(channel[1]);
-    return ms;
+    return times;
 }
 #endif
 
@@ -141,10 +153,15 @@ int main(int argc, char** argv)
     // First, while this process is as small as a worker that has just read
     // its request: a child of a large process pays for copying its pages.
 #ifdef __linux__
-    std::vector<double> lockdowns;
+    std::vector<double> ahead, inForce;
     for (int i = 0; i < repetitions; ++i)
-        lockdowns.push_back(LockdownMilliseconds());
-    std::printf("%-28s %9.2f ms\n", "the worker's lockdown alone", Median(lockdowns));
+    {
+        const LockdownTimes times = LockdownMilliseconds();
+        ahead.push_back(times.ahead);
+        inForce.push_back(times.inForce);
+    }
+    std::printf("%-28s %9.2f ms made ahead (while the worker waits), %.2f ms put in force\n", "the worker's lockdown",
+                Median(ahead), Median(inForce));
 #endif
 
     wxInitializer wx;
