@@ -10,6 +10,7 @@
 #include <wx/choice.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -237,8 +238,11 @@ TEST(Progress, TheWindowManagersCloseCancels)
     // A synchronous wxExecute otherwise disables every window while it runs,
     // and a window manager's close arriving meanwhile would be ignored.
     constexpr int kQuietly = wxEXEC_SYNC | wxEXEC_NOEVENTS | wxEXEC_HIDE_CONSOLE;
-    if (wxExecute("wmctrl -m", kQuietly) != 0)
-        GTEST_SKIP() << "no window manager on this display";
+    {
+        wxLogNull noWmctrlIsNoError; // as on Windows
+        if (wxExecute("wmctrl -m", kQuietly) != 0)
+            GTEST_SKIP() << "no window manager on this display";
+    }
     ProgressWindowAfter atOnce(0ms);
     TempFolder folder;
     ProgramOutput output;

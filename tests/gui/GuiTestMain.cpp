@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 // After the toolkit's headers, which must see Windows' own first.
 #include <FreeImage.h>
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     FreeImage_Initialise(FALSE);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
+    // What the toolkit logs goes into the test's output, not into a message
+    // box that nobody answers at exit.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     int result = 0;
     {
         // The tests run where the program's own handlers run: inside an
