@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -395,6 +396,21 @@ TEST_F(AudioConversion, HighRateSourceBecomesAnMP3ThatSoundsTheSame)
         ASSERT_EQ(Convert(source, "WAV"), kConverted);
         EXPECT_EQ(SoundInfo(Output("alta.wav")).samplerate, c.sourceRate);
     }
+}
+
+TEST_F(AudioConversion, HighRateSourceLeavesNoAliasInTheMP3)
+{
+    // 32 kHz is above what 48 kHz holds: taking every other sample would fold
+    // it down to a loud 16 kHz tone, which the encoder keeps.
+    const wxString source = tmp / "ultrasuono.wav";
+    ASSERT_TRUE(WriteTone(source, {kWav24, 2, 96000, 96000}, 32000));
+    ASSERT_EQ(Convert(source, "MP3"), kConverted);
+    const std::vector<float> samples = ReadSamples(Output("ultrasuono.mp3"));
+    ASSERT_FALSE(samples.empty());
+    double energy = 0;
+    for (const float sample : samples)
+        energy += static_cast<double>(sample) * sample;
+    EXPECT_LT(std::sqrt(energy / static_cast<double>(samples.size())), 0.01);
 }
 
 // Files libsndfile cannot read, made with Debian's ffmpeg program.
