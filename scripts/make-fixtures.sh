@@ -37,9 +37,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in heif-enc avifenc ffmpeg convert c++ /usr/bin/python3; do
-    command -v "$tool" >/dev/null || { echo "make-fixtures: $tool is missing" >&2; exit 1; }
-done
+scripts/install-deps.sh libheif-examples libavif-bin ffmpeg imagemagick python3-pil g++ liblcms2-dev
+# ImageMagick's own binary: "convert" may be a wrapper script on some systems.
+magick=$(command -v magick || command -v convert-im6.q16 || command -v convert)
 
 out=tests/fixtures
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarbo-fixtures.XXXXXX")
@@ -130,9 +130,9 @@ avif rosso-in-alto.png capovolta.avif --imir 0
 avif trasparente.png trasparente.avif
 
 cp "$work/rumore.png" "$out/rumore.png"
-convert "$work/rumore.png" -alpha off -type TrueColor "$out/rumore-v5-24.bmp"
-convert "$work/rumore.png" -alpha off -type TrueColor "BMP3:$out/rumore-v3-24.bmp"
-convert "$work/rumore.png" -alpha on "$out/rumore-v5-32.bmp"
+"$magick" "$work/rumore.png" -alpha off -type TrueColor "$out/rumore-v5-24.bmp"
+"$magick" "$work/rumore.png" -alpha off -type TrueColor "BMP3:$out/rumore-v3-24.bmp"
+"$magick" "$work/rumore.png" -alpha on "$out/rumore-v5-32.bmp"
 
 encode() { # <wav> <output> <ffmpeg's options...>
     ffmpeg -nostdin -v error -y -i "$work/$1" "${@:3}" "$out/$2"
