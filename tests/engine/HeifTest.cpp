@@ -125,6 +125,7 @@ TEST_F(HeifTest, ExifAndTheColourProfileAreCarriedOver)
     }
 
     const std::string p3 = FileBytes(Fixture("display-p3.icc"));
+    ASSERT_FALSE(p3.empty());
     const wxString result = Convert(Fixture("p3.heic"), "PNG", 60);
     const SourceFile file = SourceFile::Open(result);
     const ColourProfile kept = ReadPngProfile(ReadFromSource(file)).value_or(ColourProfile{});

@@ -156,7 +156,9 @@ TEST_F(ModernBmpTest, ImageMagicksDefaultBmpsGiveThePixelsOfItsClassicOnes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.why);
-        ASSERT_EQ(Get32(FileBytes(Fixture(c.modern)), 14), 124u) << "a version 5 header";
+        const std::string modern = FileBytes(Fixture(c.modern));
+        ASSERT_GE(modern.size(), 18u);
+        ASSERT_EQ(Get32(modern, 14), 124u) << "a version 5 header";
         ExpectSamePixels(Fixture(c.modern), Fixture(c.classic), 40, 30);
     }
 }
