@@ -144,7 +144,9 @@ for job in "${JOBS[@]}"; do
     $DRIVER "${parts[@]}" "$OUT"
     args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$theirs")
     [ -n "$thumbnail" ] || continue
-    args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE" -n "vipsthumbnail $name" "$thumbnail")
+    # The whole decode is the JPEG reader's other way; a HEIC has only one.
+    [[ $name == heic-* ]] || args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE")
+    args+=(-n "vipsthumbnail $name" "$thumbnail")
 done
 
 echo "Timing ($RUNS rounds, ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
@@ -169,7 +171,8 @@ for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
     peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { print $NF }'; }
     read -r -a parts <<<"$ours"
-    line="$name $(peak "$DRIVER" "${parts[@]}" "$OUT")"
+    # shellcheck disable=SC2086 # the driver's command is its environment and path
+    line="$name $(peak $DRIVER "${parts[@]}" "$OUT")"
     # shellcheck disable=SC2086
     line="$line $(peak $theirs)"
     # shellcheck disable=SC2086
