@@ -13,7 +13,7 @@ constexpr long kBlockFrames = 4096;
 // Its pass band reaches 80 % of the new Nyquist frequency (19.2 kHz at
 // 48 kHz), above the low-pass LAME applies at the quality libsndfile asks
 // for (17.2 to 17.8 kHz), and its 97 dB of rejection lie far below the
-// encoder's noise: the better converters spend three to seven times its
+// encoder's noise: the better converters spend two to seven times its
 // time on what the encoder then throws away.
 constexpr int kConverter = SRC_SINC_FASTEST;
 
