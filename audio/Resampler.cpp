@@ -9,6 +9,14 @@ namespace
 {
 constexpr long kBlockFrames = 4096;
 
+// The sinc converter that keeps pace with the MP3 encoder on the other core.
+// Its pass band reaches 80 % of the new Nyquist frequency (19.2 kHz at
+// 48 kHz), above the low-pass LAME applies at the quality libsndfile asks
+// for (17.2 to 17.8 kHz), and its 97 dB of rejection lie far below the
+// encoder's noise: the better converters spend two to seven times its
+// time on what the encoder then throws away.
+constexpr int kConverter = SRC_SINC_FASTEST;
+
 struct StateCloser
 {
     void operator()(SRC_STATE* state) const { src_delete(state); }
@@ -25,7 +33,7 @@ public:
         m_description.sampleRate = sampleRate;
         m_description.frames = static_cast<std::int64_t>(static_cast<double>(m_description.frames) * m_ratio + 0.5);
         int error = 0;
-        m_state.reset(src_callback_new(Supply, SRC_SINC_BEST_QUALITY, m_description.channels, &error, this));
+        m_state.reset(src_callback_new(Supply, kConverter, m_description.channels, &error, this));
     }
 
     bool IsReady() const { return m_state != nullptr; }

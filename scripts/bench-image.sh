@@ -5,12 +5,17 @@
 #
 #   scripts/bench-image.sh            (RUNS=5 BUILD_DIR=build/bench by default)
 #   PHOTO_SOURCE=camera.jpg scripts/bench-image.sh
+#   ONLY='base-jpg-2000|p3-jpg|heic' RUNS=9 scripts/bench-image.sh
+#                                     (only the jobs whose names match, without
+#                                     the scaling, WebP and quality tables)
 #
 # Sources: a large progressive photo at quality 100 (Debian's mate-backgrounds
 # Elephants_5640x3172.jpg, 17.9 megapixels, or PHOTO_SOURCE); the same photo
 # re-encoded as a camera writes it (baseline, quality 92, 4:2:0); that one at
 # 4 megapixels; that one again stored on its side with EXIF orientation 6, as
-# a phone stores a portrait; a 4-megapixel RGBA PNG; and a 12-megapixel HEIC
+# a phone stores a portrait; the camera photo with a Display P3 colour profile
+# (its pixels untouched), against which the profile's cost shows; a
+# 4-megapixel RGBA PNG; and a 12-megapixel HEIC
 # photo made from the base one with heif-enc, as a phone stores a photo, whose
 # peers are heif-convert followed by ImageMagick, and vipsthumbnail (libvips
 # reads HEIC through libheif).
@@ -66,6 +71,9 @@ cp "$SOURCE" "$PROG"
 "$MAGICK" "$BASE" -resize 2667x1500! -interlace none -sampling-factor 2x2 -quality 92 "$MP4"
 cp "$BASE" "$SIDE"
 exiftool -q -overwrite_original -n -Orientation=6 "$SIDE"
+P3=$WORK/p3.jpg
+cp "$BASE" "$P3"
+exiftool -q -overwrite_original "-ICC_Profile<=tests/fixtures/display-p3.icc" "$P3"
 # 2000 x 2000 with an alpha that falls from opaque at the centre to clear.
 "$MAGICK" -size 2000x2000 plasma:fractal \( -size 2000x2000 radial-gradient:white-black \) \
     -alpha off -compose CopyOpacity -composite "PNG32:$RGBA"
@@ -90,6 +98,7 @@ for kind in prog base; do
     add_photo_job "$kind-jpg-640" "$source" jpg 640
     add_photo_job "$kind-png-2000" "$source" png 2000
 done
+add_photo_job "p3-jpg-2000" "$P3" jpg 2000
 add_photo_job "mp4-jpg-640" "$MP4" jpg 640
 add_photo_job "mp4-png-1000" "$MP4" png 1000
 add_photo_job "prog-webp-2000" "$PROG" webp 2000
@@ -119,6 +128,14 @@ chmod +x "$WORK/heif-magick.sh"
 add_photo_job "heic-jpg-2000" "$HEIC" jpg 2000
 JOBS[-1]="heic-jpg-2000|$HEIC JPG 2000|$WORK/heif-magick.sh $HEIC 2000 $OUT/m.jpg|vipsthumbnail $HEIC --size 2000x -o $OUT/t.jpg[Q=75]"
 
+if [ -n "${ONLY:-}" ]; then
+    kept=()
+    for job in "${JOBS[@]}"; do
+        if [[ ${job%%|*} =~ $ONLY ]]; then kept+=("$job"); fi
+    done
+    JOBS=("${kept[@]}")
+fi
+
 args=()
 for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
@@ -127,7 +144,9 @@ for job in "${JOBS[@]}"; do
     $DRIVER "${parts[@]}" "$OUT"
     args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$theirs")
     [ -n "$thumbnail" ] || continue
-    args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE" -n "vipsthumbnail $name" "$thumbnail")
+    # The whole decode is the JPEG reader's other way; a HEIC has only one.
+    [[ $name == heic-* ]] || args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE")
+    args+=(-n "vipsthumbnail $name" "$thumbnail")
 done
 
 echo "Timing ($RUNS rounds, ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
@@ -152,7 +171,8 @@ for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
     peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { print $NF }'; }
     read -r -a parts <<<"$ours"
-    line="$name $(peak "$DRIVER" "${parts[@]}" "$OUT")"
+    # shellcheck disable=SC2086 # the driver's command is its environment and path
+    line="$name $(peak $DRIVER "${parts[@]}" "$OUT")"
     # shellcheck disable=SC2086
     line="$line $(peak $theirs)"
     # shellcheck disable=SC2086
@@ -160,33 +180,37 @@ for job in "${JOBS[@]}"; do
     echo "$line"
 done >"$WORK/memory.txt"
 
-echo "Scaling the decoded base photo to 2000 wide (ms), on every core, on one core and in one FreeImage call: $($DRIVER --scale-cost "$BASE" 2000)" |
-    tee "$WORK/scale.txt"
-
-echo "WebP sizes, as written and as FreeImage's own writer (method 6) writes the same pixels..."
-for kind in prog base mp4; do
-    $DRIVER "$WORK/$kind.jpg" PNG 2000 "$WHOLE"
-    echo "$kind $($DRIVER --webp-sizes "$WHOLE/$kind.png" "$WORK/$kind.webp")"
-done >"$WORK/webp.txt"
-cat "$WORK/webp.txt"
-
-echo "Quality against the float reference..."
+: >"$WORK/scale.txt"
+: >"$WORK/webp.txt"
 : >"$WORK/quality.txt"
-for kind in prog base mp4; do
-    source=$WORK/$kind.jpg
-    read -r W H < <(identify -format '%w %h\n' "$source")
-    for ratio in 2 2.8 4 5.6 8 8.8; do
-        w=$(python3 -c "print(int($W / $ratio))")
-        h=$(( H * w / W ))
-        "$MAGICK" -define jpeg:dct-method=float "$source" -filter Lanczos -resize "${w}x${h}!" -depth 16 "$WORK/ref.png"
-        rm -f "$OUT/$kind.png" "$WHOLE/$kind.png"
-        $DRIVER "$source" PNG "$w" "$OUT"
-        $DRIVER --whole-decode "$source" PNG "$w" "$WHOLE"
-        vipsthumbnail "$source" --size "${w}x${h}!" -o "$WORK/thumb.png"
-        score() { "$COMPARE" -metric PSNR "$WORK/ref.png" "$1" null: 2>&1 || true; }
-        echo "$kind $ratio ${w}x${h} $(score "$OUT/$kind.png") $(score "$WHOLE/$kind.png") $(score "$WORK/thumb.png")"
-    done
-done >"$WORK/quality.txt"
+if [ -z "${ONLY:-}" ]; then
+    echo "Scaling the decoded base photo to 2000 wide (ms), on every core, on one core and in one FreeImage call: $($DRIVER --scale-cost "$BASE" 2000)" |
+        tee "$WORK/scale.txt"
+
+    echo "WebP sizes, as written and as FreeImage's own writer (method 6) writes the same pixels..."
+    for kind in prog base mp4; do
+        $DRIVER "$WORK/$kind.jpg" PNG 2000 "$WHOLE"
+        echo "$kind $($DRIVER --webp-sizes "$WHOLE/$kind.png" "$WORK/$kind.webp")"
+    done >"$WORK/webp.txt"
+    cat "$WORK/webp.txt"
+
+    echo "Quality against the float reference..."
+    for kind in prog base mp4; do
+        source=$WORK/$kind.jpg
+        read -r W H < <(identify -format '%w %h\n' "$source")
+        for ratio in 2 2.8 4 5.6 8 8.8; do
+            w=$(python3 -c "print(int($W / $ratio))")
+            h=$(( H * w / W ))
+            "$MAGICK" -define jpeg:dct-method=float "$source" -filter Lanczos -resize "${w}x${h}!" -depth 16 "$WORK/ref.png"
+            rm -f "$OUT/$kind.png" "$WHOLE/$kind.png"
+            $DRIVER "$source" PNG "$w" "$OUT"
+            $DRIVER --whole-decode "$source" PNG "$w" "$WHOLE"
+            vipsthumbnail "$source" --size "${w}x${h}!" -o "$WORK/thumb.png"
+            score() { "$COMPARE" -metric PSNR "$WORK/ref.png" "$1" null: 2>&1 || true; }
+            echo "$kind $ratio ${w}x${h} $(score "$OUT/$kind.png") $(score "$WHOLE/$kind.png") $(score "$WORK/thumb.png")"
+        done
+    done >"$WORK/quality.txt"
+fi
 
 python3 - "$WORK/times.json" "$WORK/memory.txt" "$WORK/quality.txt" <<'EOF'
 import json, sys
@@ -228,7 +252,14 @@ for name, peaks in memory.items():
 
 for fmt in ("jpg", "png"):
     side, upright = seconds("quarbo", f"side-{fmt}-2000"), seconds("quarbo", f"upright-{fmt}-2000")
-    print(f"orientation 6 / upright, {fmt} 2000: {side / upright:.3f} ({side - upright:+.3f} s)")
+    if side and upright:
+        print(f"orientation 6 / upright, {fmt} 2000: {side / upright:.3f} ({side - upright:+.3f} s)")
+profiled, plain = seconds("quarbo", "p3-jpg-2000"), seconds("quarbo", "base-jpg-2000")
+if profiled and plain:
+    print(f"Display P3 profile / none, jpg 2000: {profiled / plain:.3f} ({profiled - plain:+.3f} s)")
+    if profiled / plain > 1.02:
+        missed.append(f"the colour profile adds {100 * (profiled / plain - 1):.1f} % to the photo to JPG 2000 "
+                      "(target: under 2 %)")
 print(open(sys.argv[2].replace("memory.txt", "scale.txt")).read().strip())
 for line in open(sys.argv[2].replace("memory.txt", "webp.txt")):
     kind, ours, freeimage = line.split()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -104,24 +103,6 @@ inline SoundTags TagsOf(const wxString& path)
         if (const char* text = file ? sf_get_string(file.get(), field) : nullptr)
             tags[field] = wxString::FromUTF8(text).empty() ? wxString(text, wxConvISO8859_1).utf8_string() : text;
     return tags;
-}
-
-// Debian's ffmpeg program, which makes the MP4 files libsndfile cannot write.
-inline bool HasFfmpeg()
-{
-#ifdef _WIN32
-    return false;
-#else
-    return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
-#endif
-}
-
-// Encodes source into output with ffmpeg's arguments in between.
-inline bool Ffmpeg(const wxString& source, const std::string& arguments, const wxString& output)
-{
-    const std::string command = "ffmpeg -nostdin -v error -y -i '" + source.utf8_string() + "' " + arguments + " '" +
-                                output.utf8_string() + "'";
-    return std::system(command.c_str()) == 0;
 }
 
 // What libsndfile sees in a file; all zero when it cannot open it.

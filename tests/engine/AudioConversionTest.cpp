@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
+#include "Fixtures.h"
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
@@ -396,37 +398,39 @@ TEST_F(AudioConversion, HighRateSourceBecomesAnMP3ThatSoundsTheSame)
     }
 }
 
-// Files libsndfile cannot read, made with Debian's ffmpeg program.
-class AudioConversionFromMp4 : public AudioConversion
+TEST_F(AudioConversion, HighRateSourceLeavesNoAliasInTheMP3)
 {
-protected:
-    void SetUp() override
-    {
-        if (!HasFfmpeg())
-            GTEST_SKIP() << "needs the ffmpeg program";
-    }
-};
+    // 32 kHz is above what 48 kHz holds: taking every other sample would fold
+    // it down to a loud 16 kHz tone, which the encoder keeps.
+    const wxString source = tmp / "ultrasuono.wav";
+    ASSERT_TRUE(WriteTone(source, {kWav24, 2, 96000, 96000}, 32000));
+    ASSERT_EQ(Convert(source, "MP3"), kConverted);
+    const std::vector<float> samples = ReadSamples(Output("ultrasuono.mp3"));
+    ASSERT_FALSE(samples.empty());
+    double energy = 0;
+    for (const float sample : samples)
+        energy += static_cast<double>(sample) * sample;
+    EXPECT_LT(std::sqrt(energy / static_cast<double>(samples.size())), 0.01);
+}
+
+// Files libsndfile cannot read, made with Debian's ffmpeg program.
+using AudioConversionFromMp4 = AudioConversion;
 
 TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
 {
-    const SoundSpec sound{kWav16, 2, 44100, 44100 * 2 + 123};
-    const wxString wav = MakeSound("originale.wav", sound);
-    const wxString m4a = tmp / "memo.m4a";
-    ASSERT_TRUE(Ffmpeg(wav,
-                       "-c:a alac -metadata title='Promemoria è' -metadata artist=Voce -metadata album=Album "
-                       "-metadata date=2023 -metadata track=4 -metadata genre=Parlato -metadata comment=Nota "
-                       "-metadata copyright=Nessuno",
-                       m4a));
-    ASSERT_EQ(Convert(wav, "WAV"), kConverted);
+    // 2328 frames of stereo 44.1 kHz, another chord on each channel, with
+    // eight tags; beside it, ffmpeg's decode of it.
+    const wxString m4a = Fixture("memo-alac.m4a");
+    ASSERT_EQ(Convert(Fixture("memo-alac-riferimento.flac"), "WAV"), kConverted);
     for (const char* label : {"WAV", "OGG", "MP3"})
     {
         SCOPED_TRACE(label);
         ASSERT_EQ(Convert(m4a, label), kConverted);
-        const wxString output = Output(wxString("memo.") + wxString(label).Lower());
+        const wxString output = Output(wxString("memo-alac.") + wxString(label).Lower());
         const SF_INFO info = SoundInfo(output);
         EXPECT_EQ(info.channels, 2);
         EXPECT_EQ(info.samplerate, 44100);
-        EXPECT_EQ(info.frames, sound.frames);
+        EXPECT_EQ(info.frames, 2328);
         SoundTags tags = {{SF_STR_TITLE, "Promemoria è"}, {SF_STR_ARTIST, "Voce"},      {SF_STR_ALBUM, "Album"},
                           {SF_STR_DATE, "2023"},          {SF_STR_TRACKNUMBER, "4"},    {SF_STR_GENRE, "Parlato"},
                           {SF_STR_COMMENT, "Nota"},       {SF_STR_COPYRIGHT, "Nessuno"}};
@@ -434,32 +438,29 @@ TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
             tags.erase(SF_STR_COPYRIGHT);
         EXPECT_EQ(TagsOf(output), tags);
     }
-    // Through float and back to 16 bits, exactly as the WAV itself goes.
-    EXPECT_EQ(ReadSamples(Output("memo.wav")), ReadSamples(Output("originale.wav")));
+    // Through float and back to 16 bits, exactly as the reference goes.
+    const std::vector<float> samples = ReadSamples(Output("memo-alac.wav"));
+    EXPECT_EQ(samples.size(), 2328u * 2);
+    EXPECT_EQ(samples, ReadSamples(Output("memo-alac-riferimento.wav")));
 }
 
 TEST_F(AudioConversionFromMp4, LossyFilesKeepLengthChannelsRateAndPitch)
 {
+    // One second of a 1 kHz tone in each.
     struct Case
     {
         const char* name;
         int channels;
         int rate;
-        const char* arguments;
     };
     const Case cases[] = {
-        {"voce.m4a", 1, 48000, "-c:a aac -b:a 96k"},      {"brano.m4a", 2, 44100, "-c:a aac -b:a 160k"},
-        {"adts.aac", 2, 44100, "-c:a aac -b:a 128k"},     {"nota.wma", 2, 44100, "-c:a wmav2 -b:a 128k"},
-        {"nota.webm", 2, 48000, "-c:a libopus -b:a 96k"}, {"opus.mp4", 1, 48000, "-c:a libopus -b:a 64k"},
+        {"voce.m4a", 1, 48000}, {"brano.m4a", 2, 44100}, {"adts.aac", 2, 44100},
+        {"nota.wma", 2, 44100}, {"nota.webm", 2, 48000}, {"opus.mp4", 1, 48000},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const sf_count_t frames = c.rate * 2;
-        const wxString wav = tmp / "tono.wav";
-        ASSERT_TRUE(WriteTone(wav, {kWav16, c.channels, c.rate, frames}, 1000));
-        const wxString source = tmp / c.name;
-        ASSERT_TRUE(Ffmpeg(wav, c.arguments, source));
+        const wxString source = Fixture(c.name);
         ASSERT_EQ(Convert(source, "WAV"), kConverted);
         const wxString output = Output(wxFileName(source).GetName() + ".wav");
         const SF_INFO info = SoundInfo(output);
@@ -467,19 +468,31 @@ TEST_F(AudioConversionFromMp4, LossyFilesKeepLengthChannelsRateAndPitch)
         EXPECT_EQ(info.samplerate, c.rate);
         // The codecs work in blocks of up to 2048 frames; MP4 trims the
         // encoder's padding, raw ADTS and WMA cannot say where the sound ended.
-        EXPECT_NEAR(static_cast<double>(info.frames), static_cast<double>(frames), 2048);
+        EXPECT_NEAR(static_cast<double>(info.frames), static_cast<double>(c.rate), 2048);
         EXPECT_NEAR(ToneFrequency(ReadSamples(output), c.channels, c.rate), 1000, 2);
     }
 }
 
+TEST_F(AudioConversionFromMp4, AacSoundsAsFfmpegDecodesIt)
+{
+    // The reference: ffmpeg's decode of the file's first 4410 frames, in
+    // 16 bits, which ffmpeg rounds from the decoder's floats as the WAV
+    // result does (scaled by 32768 against 32767).
+    ASSERT_EQ(Convert(Fixture("brano.m4a"), "WAV"), kConverted);
+    const std::vector<float> ours = ReadSamples(Output("brano.wav"));
+    const std::vector<float> reference = ReadSamples(Fixture("brano-riferimento.flac"));
+    ASSERT_EQ(reference.size(), 4410u * 2);
+    ASSERT_GE(ours.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        ASSERT_NEAR(ours[i], reference[i], 2.0 / 32768) << "sample " << i;
+}
+
 TEST_F(AudioConversionFromMp4, DamagedFileIsAFailureAndLeavesNoOutput)
 {
-    const wxString wav = MakeSound("sorgente.wav", {kWav16, 2, 44100, 44100 * 3});
-    const wxString m4a = tmp / "sano.m4a";
-    ASSERT_TRUE(Ffmpeg(wav, "-c:a aac -movflags +faststart", m4a));
-    const std::string bytes = FileBytes(m4a);
+    // Its index comes before the sound.
+    const std::string bytes = FileBytes(Fixture("brano.m4a"));
     std::string overwritten = bytes;
-    overwritten.replace(bytes.size() / 2, 8192, 8192, '\xff');
+    overwritten.replace(bytes.size() / 3, bytes.size() / 3, bytes.size() / 3, '\xff');
     struct Case
     {
         const char* name;
@@ -503,13 +516,12 @@ TEST_F(AudioConversionFromMp4, DamagedFileIsAFailureAndLeavesNoOutput)
 TEST_F(AudioConversionFromMp4, TheWorkerReadsItAsTheProcedureDoes)
 {
     ProgramOutput program;
-    const wxString wav = MakeSound("sorgente.wav", {kWav16, 2, 44100, 44100});
-    const wxString m4a = tmp / "memo.m4a";
-    ASSERT_TRUE(Ffmpeg(wav, "-c:a aac -metadata title=Memo", m4a));
+    const wxString m4a = Fixture("memo-alac.m4a");
     ASSERT_EQ(ConvertAudioInWorker({m4a, "MP3"}, WorkerOptions{}), kConverted);
     ASSERT_EQ(Convert(m4a, "MP3"), kConverted);
-    EXPECT_EQ(FileBytes(ProgramOutput::File("Audio", "memo.mp3")), FileBytes(Output("memo.mp3")));
+    EXPECT_EQ(FileBytes(ProgramOutput::File("Audio", "memo-alac.mp3")), FileBytes(Output("memo-alac.mp3")));
 
+    // Its index comes after the sound: half of it is no MP4 at all.
     const std::string bytes = FileBytes(m4a);
     WriteBytes(tmp / "rotto.m4a", bytes.substr(0, bytes.size() / 2));
     EXPECT_EQ(ConvertAudioInWorker({tmp / "rotto.m4a", "MP3"}, WorkerOptions{}), kSourceDoesNotOpen);

@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ColourFixtures.h"
 #include "ExpectedOutcomes.h"
-#include "ExternalTools.h"
+#include "Fixtures.h"
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
@@ -45,23 +44,6 @@ std::string WithQuarterTurn(std::string heic)
 class HeifTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!tools::Available("heif-enc") || !tools::Available("avifenc"))
-            GTEST_SKIP() << "heif-enc (libheif-examples) or avifenc (libavif-bin) is not installed";
-    }
-
-    wxString Encode(const wxString& input, const char* name, const std::string& options = "")
-    {
-        const wxString output = m_folder / name;
-        const bool avif = wxString(name).EndsWith(".avif");
-        const std::string command =
-            avif ? "avifenc -c rav1e -s 10 " + options + " " + tools::Quoted(input) + " " + tools::Quoted(output)
-                 : "heif-enc -q 95 " + options + " " + tools::Quoted(input) + " -o " + tools::Quoted(output);
-        EXPECT_TRUE(tools::Run(command)) << command;
-        return output;
-    }
-
     // The picture converted at its own width, and the result's path.
     wxString Convert(const wxString& source, const char* label, unsigned width)
     {
@@ -78,9 +60,7 @@ protected:
 
 TEST_F(HeifTest, HeicAndAvifComeOutUprightWithTheirSizeInTheFields)
 {
-    const wxString png = m_folder / "origine.png";
-    ASSERT_TRUE(SaveAs(RedCorner(60, 40).get(), FIF_PNG, png));
-    const wxString heic = Encode(png, "foto.heic");
+    const wxString heic = Fixture("rosso-in-alto.heic");
     const wxString turned = m_folder / "girata.heic";
     WriteBytes(turned, WithQuarterTurn(FileBytes(heic)));
     struct Case
@@ -92,9 +72,9 @@ TEST_F(HeifTest, HeicAndAvifComeOutUprightWithTheirSizeInTheFields)
     const Case cases[] = {
         {heic, 60, 40, "top-left"},
         {turned, 40, 60, "bottom-left"},
-        {Encode(png, "foto.avif"), 60, 40, "top-left"},
-        {Encode(png, "girata.avif", "--irot 1"), 40, 60, "bottom-left"},
-        {Encode(png, "capovolta.avif", "--imir 0"), 60, 40, "bottom-left"},
+        {Fixture("rosso-in-alto.avif"), 60, 40, "top-left"},
+        {Fixture("girata.avif"), 40, 60, "bottom-left"},
+        {Fixture("capovolta.avif"), 60, 40, "bottom-left"},
     };
     for (const Case& c : cases)
     {
@@ -116,15 +96,11 @@ TEST_F(HeifTest, HeicAndAvifComeOutUprightWithTheirSizeInTheFields)
 
 TEST_F(HeifTest, AlphaIsKeptWhereTheTargetHoldsIt)
 {
-    // Red, its right half transparent.
-    FreeImageBitmap picture = Solid(40, 20, 32, Rgba(255, 0, 0));
-    Paint(picture.get(), 20, 0, 20, 20, Rgba(0, 0, 255, 0));
-    const wxString png = m_folder / "trasparente.png";
-    ASSERT_TRUE(SaveAs(picture.get(), FIF_PNG, png));
+    // 40 x 20 red, its right half transparent.
     for (const char* name : {"trasparente.heic", "trasparente.avif"})
     {
         SCOPED_TRACE(name);
-        const wxString source = Encode(png, name);
+        const wxString source = Fixture(name);
         const FreeImageBitmap kept = Load(Convert(source, "PNG", 40));
         ASSERT_TRUE(kept);
         EXPECT_TRUE(Near(PixelAt(kept.get(), 5, 10), Rgba(255, 0, 0), 24)) << Describe(PixelAt(kept.get(), 5, 10));
@@ -139,10 +115,8 @@ TEST_F(HeifTest, AlphaIsKeptWhereTheTargetHoldsIt)
 TEST_F(HeifTest, ExifAndTheColourProfileAreCarriedOver)
 {
     // heif-enc keeps a JPEG's EXIF, here one that says the picture lies on
-    // its side, and a PNG's profile.
-    const wxString jpeg = m_folder / "camera.jpg";
-    WriteOrientedJpeg(RedCorner(60, 40).get(), 6, jpeg);
-    const wxString withExif = Encode(jpeg, "camera.heic");
+    // its side, and a PNG's profile, here Display P3.
+    const wxString withExif = Fixture("camera.heic");
     for (const char* label : {"JPG", "WEBP"})
     {
         const FreeImageBitmap result = Load(Convert(withExif, label, 60));
@@ -150,22 +124,17 @@ TEST_F(HeifTest, ExifAndTheColourProfileAreCarriedOver)
         EXPECT_EQ(ExifOrientationOf(result.get()), 1) << label;
     }
 
-    const std::vector<std::uint8_t> p3 = DisplayP3Profile();
-    FreeImageBitmap picture = RedCorner(60, 40);
-    FreeImage_CreateICCProfile(picture.get(), const_cast<std::uint8_t*>(p3.data()), long(p3.size()));
-    const wxString png = m_folder / "p3.png";
-    ASSERT_TRUE(SaveAs(picture.get(), FIF_PNG, png));
-    const wxString heic = Encode(png, "p3.heic");
-    const wxString result = Convert(heic, "PNG", 60);
+    const std::string p3 = FileBytes(Fixture("display-p3.icc"));
+    ASSERT_FALSE(p3.empty());
+    const wxString result = Convert(Fixture("p3.heic"), "PNG", 60);
     const SourceFile file = SourceFile::Open(result);
-    EXPECT_EQ(ReadPngProfile(ReadFromSource(file)).value_or(ColourProfile{}), p3);
+    const ColourProfile kept = ReadPngProfile(ReadFromSource(file)).value_or(ColourProfile{});
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), p3);
 }
 
 TEST_F(HeifTest, DamagedFilesAreNotRecognised)
 {
-    const wxString png = m_folder / "origine.png";
-    ASSERT_TRUE(SaveAs(RedCorner(60, 40).get(), FIF_PNG, png));
-    const std::string heic = FileBytes(Encode(png, "foto.heic"));
+    const std::string heic = FileBytes(Fixture("rosso-in-alto.heic"));
     struct Case
     {
         const char* why;

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "ExternalTools.h"
+#include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
@@ -141,31 +141,25 @@ TEST_F(ModernBmpTest, LargerHeadersGiveThePixelsOfTheClassicOne)
 
 TEST_F(ModernBmpTest, ImageMagicksDefaultBmpsGiveThePixelsOfItsClassicOnes)
 {
-    if (!tools::Available("convert"))
-        GTEST_SKIP() << "ImageMagick is not installed";
-    const wxString png = m_folder / "origine.png";
-    FreeImageBitmap picture = Noise(40, 30, 32);
-    ASSERT_TRUE(SaveAs(picture.get(), FIF_PNG, png));
-    // Its classic BMP drops alpha, so the 32-bit one is held against the PNG.
+    // ImageMagick's BMPs of a 40 x 30 RGBA noise PNG. Its classic BMP drops
+    // alpha, so the 32-bit one is held against the PNG.
     struct Case
     {
-        const char* options;
-        bool classicHoldsIt;
+        const char* modern;
+        const char* classic;
         const char* why;
     };
     const Case cases[] = {
-        {"-alpha off -type TrueColor", true, "24 bits"},
-        {"-alpha on", false, "32 bits with bit fields"},
+        {"rumore-v5-24.bmp", "rumore-v3-24.bmp", "24 bits"},
+        {"rumore-v5-32.bmp", "rumore.png", "32 bits with bit fields"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.why);
-        const wxString modern = m_folder / "moderna.bmp";
-        const wxString classic = m_folder / "classica.bmp";
-        ASSERT_TRUE(tools::Run("convert " + tools::Quoted(png) + " " + c.options + " " + tools::Quoted(modern)));
-        ASSERT_TRUE(tools::Run("convert " + tools::Quoted(png) + " " + c.options + " BMP3:" + tools::Quoted(classic)));
-        ASSERT_EQ(Get32(FileBytes(modern), 14), 124u) << "a version 5 header";
-        ExpectSamePixels(modern, c.classicHoldsIt ? classic : png, 40, 30);
+        const std::string modern = FileBytes(Fixture(c.modern));
+        ASSERT_GE(modern.size(), 18u);
+        ASSERT_EQ(Get32(modern, 14), 124u) << "a version 5 header";
+        ExpectSamePixels(Fixture(c.modern), Fixture(c.classic), 40, 30);
     }
 }
 

@@ -19,7 +19,7 @@
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
-#include "ExternalTools.h"
+#include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
@@ -495,14 +495,12 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     drop(Paths({other}));
 
     // A phone photo, named as phones name them; the worker reads its size.
-    if (!tools::Available("heif-enc"))
-        GTEST_SKIP() << "heif-enc (libheif-examples) is not installed";
     const wxString photo = folder / "IMG_0001.HEIC";
-    ASSERT_TRUE(tools::Run("heif-enc " + tools::Quoted(image) + " -o " + tools::Quoted(photo)));
+    WriteBytes(photo, FileBytes(Fixture("rosso-in-alto.heic")));
     wxTEST_DIALOG(drop(Paths({other, photo})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0001.HEIC");
-                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "90");
-                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "45");
+                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "60");
+                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "40");
                   }));
 }
 
