@@ -555,18 +555,18 @@ FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags)
     return header;
 }
 
-// A JPEG that is only made smaller, and not turned a quarter, is scaled
-// across band by band while libjpeg decodes the next band: the decode and
-// the filter run side by side and the whole decoded photo is never held. The
-// pixels and metadata are those of FreeImage's load scaled whole. None where
-// this way does not apply, or the file is one it does not take, which then
-// goes through FreeImage's load.
+// A JPEG that is only made smaller is scaled band by band, in its first
+// pass, while libjpeg decodes the next band: the decode and the filter run
+// side by side and the whole decoded photo is never held. The pixels and
+// metadata are those of FreeImage's load scaled whole. None where this way
+// does not apply, or for a file it does not take, which then goes through
+// FreeImage's load.
 std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int width, unsigned cores,
                                                 const ImageFormat& target, OutputFile& output,
                                                 const ProgressObserver& progress)
 {
     const std::optional<ImageLayout> layout = ReadImageLayout(FIF_JPEG, file);
-    if (!layout || !WithinPixelBudget(layout->stored) || SwapsSides(layout->orientation))
+    if (!layout || !WithinPixelBudget(layout->stored))
         return std::nullopt;
     const PixelSize upright = layout->Upright();
     const std::optional<int> height = OutputHeight(upright.width, upright.height, width);
@@ -575,8 +575,14 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
     const unsigned scale = JpegDecodeScale(upright, width, *height);
     FreeImageBitmap header = JpegHeaderBitmap(file, LoadFlags(FIF_JPEG, upright, width));
     const std::unique_ptr<JpegRows> rows = JpegRows::Open(file, scale);
+    // Scaled as stored, then turned, as ScaleUpright does.
+    const bool quarter = SwapsSides(layout->orientation);
+    const int storedWidth = quarter ? *height : width;
+    const int storedHeight = quarter ? width : *height;
     if (!header || !rows || rows->Size().width != FreeImage_GetWidth(header.get()) ||
-        rows->Size().height != FreeImage_GetHeight(header.get()) || static_cast<unsigned>(width) > rows->Size().width)
+        rows->Size().height != FreeImage_GetHeight(header.get()) ||
+        static_cast<unsigned>(storedWidth) > rows->Size().width ||
+        static_cast<unsigned>(storedHeight) > rows->Size().height)
         return std::nullopt;
     const std::optional<ColourProfile> profile = UsableProfile(header.get(), ProfileOnBitmap(header.get()));
     // FreeImage drops a profile in the EXIF of a CMYK picture it turns into RGB.
@@ -585,7 +591,8 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
 
     ReportProgress(progress, Stage::Converting);
     const auto read = [&rows](unsigned count, BYTE* const* into) { return rows->Read(count, into); };
-    FreeImageBitmap image = ScaleRowsWithLanczos(read, rows->Size(), width, *height, header.get(), cores);
+    FreeImageBitmap image = ScaleRowsWithLanczos(read, rows->Size(), storedWidth, storedHeight, header.get(), cores,
+                                                 quarter ? TurnAfter::Quarter : TurnAfter::None);
     if (!image)
         return Message(Ending::UnreadableSource);
     return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);

@@ -56,6 +56,8 @@ public:
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
 
+    std::size_t Count() const { return m_threads.size(); }
+
 private:
     std::vector<std::thread> m_threads;
 };
@@ -282,15 +284,17 @@ void FilterRowsAcross(FIBITMAP* source, const Taps& taps, unsigned begin, unsign
 }
 
 // One output row of the pass down: each source row it draws on is added in
-// whole, weighted, so the inner loop runs along contiguous bytes.
-void FilterDown(FIBITMAP* source, unsigned row, const Taps& taps, std::vector<Sum>& sums, BYTE* out)
+// whole, weighted, so the inner loop runs along contiguous bytes. `rowAt`
+// gives a source row by its index in FreeImage's bitmap.
+template <typename RowAt>
+void FilterDown(const RowAt& rowAt, unsigned row, const Taps& taps, std::vector<Sum>& sums, BYTE* out)
 {
     const std::size_t line = sums.size();
     std::fill(sums.begin(), sums.end(), 0);
     const Sum* weight = &taps.weights[std::size_t(row) * taps.window];
     for (unsigned t = 0; t < taps.count[row]; ++t)
     {
-        const BYTE* in = FreeImage_GetScanLine(source, int(taps.first[row] + t));
+        const BYTE* in = rowAt(taps.first[row] + t);
         const Sum w = weight[t];
         for (std::size_t i = 0; i < line; ++i)
             sums[i] += w * Sum(in[i]);
@@ -305,8 +309,9 @@ void FilterDown(FIBITMAP* source, unsigned row, const Taps& taps, std::vector<Su
 void FilterRowsDown(FIBITMAP* source, const Taps& taps, unsigned begin, unsigned end, FIBITMAP* result)
 {
     std::vector<Sum> sums(FreeImage_GetLine(result));
+    const auto rowAt = [source](unsigned row) { return FreeImage_GetScanLine(source, int(row)); };
     for (unsigned y = begin; y < end; ++y)
-        FilterDown(source, y, taps, sums, FreeImage_GetScanLine(result, int(y)));
+        FilterDown(rowAt, y, taps, sums, FreeImage_GetScanLine(result, int(y)));
 }
 
 // Where strip `index` of `count` begins along a side; 64 bits, as a side may
@@ -462,6 +467,122 @@ private:
     bool m_reading = true;
 };
 
+// A picture's rows as they are read, scaled down as soon as every row an
+// output row draws on has come. The reading thread decodes into a ring of
+// rows, and one other thread (or, on one core, the reader between bands)
+// makes output rows from it; a row's place in the ring is taken again once
+// no output row still to make draws on it.
+class DownWhileReading
+{
+public:
+    DownWhileReading(PixelSize size, FIBITMAP* result)
+        : m_size(size), m_result(result), m_taps(LanczosTaps(size.height, FreeImage_GetHeight(result))),
+          m_line(FreeImage_GetLine(result)), m_capacity(std::min(m_taps.window + 2 * kBandRows, size.height)),
+          m_ring(std::size_t(m_capacity) * m_line), m_sums(m_line), m_next(FreeImage_GetHeight(result))
+    {
+        m_neededFrom = NeededFrom();
+    }
+
+    bool Run(const RowSource& read, unsigned threads)
+    {
+        bool complete = true;
+        {
+            const Helpers filter(threads > 1 ? 1 : 0, [this] { FilterAsRowsCome(); });
+            for (unsigned row = 0; row < m_size.height && complete;)
+            {
+                const unsigned count = std::min(kBandRows, m_size.height - row);
+                WaitForRoom(row + count);
+                std::vector<BYTE*> rows(count);
+                for (unsigned r = 0; r < count; ++r)
+                    rows[r] = Slot(row + r);
+                complete = read(count, rows.data());
+                row += count;
+                Publish(row, complete);
+                if (filter.Count() == 0 && complete)
+                    FilterReady(row);
+            }
+        }
+        return complete && m_next == 0;
+    }
+
+private:
+    BYTE* Slot(unsigned decodedRow) { return m_ring.data() + std::size_t(decodedRow % m_capacity) * m_line; }
+
+    // The first decoded row (from the top) that an output row still to make
+    // may draw on. The rows each output row draws on lie within a window
+    // from its first row, which moves up steadily.
+    unsigned NeededFrom() const
+    {
+        if (m_next == 0)
+            return m_size.height;
+        const std::int64_t from = std::int64_t(m_size.height) - m_taps.first[m_next - 1] - m_taps.window;
+        return unsigned(std::max<std::int64_t>(0, from));
+    }
+
+    void WaitForRoom(unsigned end)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return end <= m_capacity + m_neededFrom; });
+    }
+
+    void Publish(unsigned decoded, bool reading)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_decoded = decoded;
+            m_reading = reading;
+        }
+        m_changed.notify_all();
+    }
+
+    void FilterAsRowsCome()
+    {
+        for (unsigned done = 0;;)
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_decoded > done || !m_reading; });
+            done = m_decoded;
+            const bool reading = m_reading;
+            lock.unlock();
+            FilterReady(done);
+            if (!reading || done == m_size.height)
+                return;
+        }
+    }
+
+    // Makes every output row, from the top, whose rows are all among the
+    // first `decoded`. Output rows are counted from the bottom, as the rows
+    // of FreeImage's bitmaps.
+    void FilterReady(unsigned decoded)
+    {
+        const auto rowAt = [this](unsigned row) { return Slot(m_size.height - 1 - row); };
+        while (m_next > 0 && m_size.height - 1 - m_taps.first[m_next - 1] < decoded)
+        {
+            --m_next;
+            FilterDown(rowAt, m_next, m_taps, m_sums, FreeImage_GetScanLine(m_result, int(m_next)));
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_neededFrom = NeededFrom();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const PixelSize m_size;
+    FIBITMAP* const m_result;
+    const Taps m_taps;
+    const unsigned m_line;
+    const unsigned m_capacity;
+    std::vector<BYTE> m_ring;
+    std::vector<Sum> m_sums;
+    unsigned m_next; // output rows still to make, from the top
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned m_neededFrom = 0;
+    unsigned m_decoded = 0;
+    bool m_reading = true;
+};
+
 FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length, unsigned threads)
 {
     if (!IsStandardColour(source))
@@ -507,16 +628,25 @@ FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, u
 }
 
 FreeImageBitmap ScaleRowsWithLanczos(const RowSource& read, PixelSize size, int width, int height, FIBITMAP* like,
-                                     unsigned cores)
+                                     unsigned cores, TurnAfter turn)
 {
-    if (static_cast<unsigned>(width) > size.width)
+    const unsigned newWidth = static_cast<unsigned>(width);
+    const unsigned newHeight = static_cast<unsigned>(height);
+    // The passes in ScaleWithLanczos's order; the first runs as rows come,
+    // and only to make the picture smaller.
+    const bool acrossFirst = turn == TurnAfter::Quarter ? newHeight > size.height : newWidth <= size.width;
+    if (acrossFirst ? newWidth > size.width : newHeight > size.height)
         return nullptr;
-    FreeImageBitmap across(
-        FreeImage_Allocate(width, int(size.height), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-    if (!across)
-        return across;
-    FreeImage_CloneMetadata(across.get(), like);
-    if (!AcrossWhileReading(size, across.get(), ThreadCount(cores)).Run(read))
+    FreeImageBitmap first(FreeImage_Allocate(int(acrossFirst ? newWidth : size.width),
+                                             int(acrossFirst ? size.height : newHeight), 24, FI_RGBA_RED_MASK,
+                                             FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!first)
+        return first;
+    FreeImage_CloneMetadata(first.get(), like);
+    const unsigned threads = ThreadCount(cores);
+    const bool complete = acrossFirst ? AcrossWhileReading(size, first.get(), threads).Run(read)
+                                      : DownWhileReading(size, first.get()).Run(read, threads);
+    if (!complete)
         return nullptr;
-    return ScaleWithLanczos(std::move(across), width, height, cores);
+    return ScaleWithLanczos(std::move(first), width, height, cores, turn);
 }

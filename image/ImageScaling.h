@@ -31,10 +31,11 @@ FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, u
 using RowSource = std::function<bool(unsigned count, BYTE* const* rows)>;
 
 // Scales a 24-bit picture of `size` whose rows come from `read` to `width` x
-// `height`, no wider than it, without holding it whole: each band of rows is
-// scaled across on the other cores while the next one is read, then the
-// narrower picture is scaled down. The pixels are those ScaleWithLanczos
-// gives the whole picture; the result takes `like`'s metadata. Null when
-// reading or scaling fails.
+// `height`, as ScaleWithLanczos would scale it whole (with the same `turn`),
+// without holding it whole: its first pass runs on bands of rows as they are
+// read, on other cores than the reading one, and the second on the smaller
+// picture that makes. Only a first pass that shrinks runs so; null for one
+// that grows, and when reading or scaling fails. The result takes `like`'s
+// metadata.
 FreeImageBitmap ScaleRowsWithLanczos(const RowSource& read, PixelSize size, int width, int height, FIBITMAP* like,
-                                     unsigned cores = 0);
+                                     unsigned cores = 0, TurnAfter turn = TurnAfter::None);
