@@ -549,10 +549,9 @@ FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags)
     std::vector<BYTE> headers(static_cast<std::size_t>(*end));
     if (file.ReadAt(0, headers.data(), headers.size()) != headers.size())
         return nullptr;
-    FIMEMORY* memory = FreeImage_OpenMemory(headers.data(), static_cast<DWORD>(headers.size()));
-    FreeImageBitmap header(FreeImage_LoadFromMemory(FIF_JPEG, memory, FIF_LOAD_NOPIXELS | flags));
-    FreeImage_CloseMemory(memory);
-    return header;
+    const std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(
+        FreeImage_OpenMemory(headers.data(), static_cast<DWORD>(headers.size())), FreeImage_CloseMemory);
+    return FreeImageBitmap(FreeImage_LoadFromMemory(FIF_JPEG, memory.get(), FIF_LOAD_NOPIXELS | flags));
 }
 
 // A JPEG that is only made smaller is scaled band by band, in its first
