@@ -127,7 +127,9 @@ for job in "${JOBS[@]}"; do
     $DRIVER "${parts[@]}" "$OUT"
     args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$theirs")
     [ -n "$thumbnail" ] || continue
-    args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE" -n "vipsthumbnail $name" "$thumbnail")
+    # FreeImage reads no HEIC: the whole decode is the JPEGs' peer.
+    [ "${name%%-*}" = heic ] || args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE")
+    args+=(-n "vipsthumbnail $name" "$thumbnail")
 done
 
 echo "Timing ($RUNS rounds, ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
