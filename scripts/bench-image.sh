@@ -161,7 +161,8 @@ for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
     peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { print $NF }'; }
     read -r -a parts <<<"$ours"
-    line="$name $(peak "$DRIVER" "${parts[@]}" "$OUT")"
+    # shellcheck disable=SC2086
+    line="$name $(peak $DRIVER "${parts[@]}" "$OUT")"
     # shellcheck disable=SC2086
     line="$line $(peak $theirs)"
     # shellcheck disable=SC2086
