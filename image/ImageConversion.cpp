@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "image/ImageOutcomes.h"
 #include "image/ImageScaling.h"
 #include "image/ImageSize.h"
+#include "image/JpegRows.h"
 #include "image/PngProfile.h"
 #include "image/SourceStream.h"
 #include "image/WebpWriter.h"
@@ -78,12 +80,31 @@ std::optional<int> OutputHeight(unsigned width, unsigned height, int targetWidth
 // half, a quarter or an eighth of its size, which costs a fraction of a full
 // decode and leaves the Lanczos filter a fraction of the pixels. Its reduced
 // decode is no Lanczos filter, though: it keeps only the coarsest detail of
-// each 8 x 8 block, which leaves blocks and aliasing that a later filter
-// cannot remove when the decode is close to the final size. Decoded at no
-// less than this many times the result's size, those faults are below what
-// the filter itself smooths away, and the result is as sharp as from a
-// whole decode.
-constexpr std::uint64_t kReducedDecodeMargin = 8;
+// each 8 x 8 block, which leaves blocks and aliasing that the filter cannot
+// remove unless the result is much smaller than the decode, the more so the
+// sharper the photo. A JPEG is decoded at 1/k of its size only when the
+// result's longer side is at most 1/(k * margin) of the source's, with the
+// margin the least that kept every measured photo's result at 55 dB or more
+// against a float reference (scripts/bench-reduced-decode.sh). A half needs a
+// margin of 32, so it never applies where a quarter does not already; an
+// eighth stays below 55 dB at every margin measured (up to 16).
+struct ReducedDecode
+{
+    unsigned scale;
+    unsigned margin;
+};
+constexpr ReducedDecode kReducedDecodes[] = {{4, 16}};
+
+// The k of the JPEG decode at 1/k for an upright result of `width` x `height`.
+unsigned JpegDecodeScale(PixelSize upright, int width, int height)
+{
+    const std::uint64_t source = std::max(upright.width, upright.height);
+    const std::uint64_t result = static_cast<std::uint64_t>(std::max(width, height));
+    for (const ReducedDecode& reduced : kReducedDecodes)
+        if (result * reduced.scale * reduced.margin <= source)
+            return reduced.scale;
+    return 1;
+}
 
 // libjpeg's accurate integer DCT instead of its fast one: the fast one's
 // rounding shows in the result.
@@ -91,8 +112,7 @@ constexpr int kJpegDct = JPEG_ACCURATE;
 
 // Given a length in the upper 16 bits of the flags, FreeImage decodes a JPEG
 // at the smallest of its reduced sizes whose longer side is at least that
-// long. The length is the longer side of the upright result, so the hint is
-// the same whichever way the photo was stored.
+// long: the source's longer side over k gives the decode at 1/k.
 int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize uprightSize, int targetWidth)
 {
     if (format != FIF_JPEG)
@@ -100,11 +120,11 @@ int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize uprightSize, int targetWidth)
     const std::optional<int> targetHeight = OutputHeight(uprightSize.width, uprightSize.height, targetWidth);
     if (!targetHeight)
         return kJpegDct;
-    const std::uint64_t wanted = kReducedDecodeMargin * std::uint64_t(std::max(targetWidth, *targetHeight));
-    if (wanted >= std::max(uprightSize.width, uprightSize.height))
+    const unsigned scale = JpegDecodeScale(uprightSize, targetWidth, *targetHeight);
+    if (scale == 1)
         return kJpegDct;
     // A JPEG side is at most 65535 pixels, so the hint fits in 16 bits.
-    return kJpegDct | static_cast<int>(wanted << 16);
+    return kJpegDct | static_cast<int>(std::max(uprightSize.width, uprightSize.height) / scale << 16);
 }
 
 // A decoded source, the size as a viewer shows its file (larger than the
@@ -501,6 +521,81 @@ Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std:
         return Message(Ending::WriteFailed);
     return Message(Ending::Converted);
 }
+
+Outcome SaveScaled(FreeImageBitmap image, const std::optional<ColourProfile>& profile, const ImageFormat& target,
+                   OutputFile& output, const ProgressObserver& progress)
+{
+    if (!image)
+        return Message(Ending::CannotResize);
+    ApplyProfile(image.get(), profile, target);
+    ReportProgress(progress, Stage::Writing);
+    if (!Save(std::move(image), target, output))
+        return Message(Ending::WriteFailed);
+    return Message(Ending::Converted);
+}
+
+// Everything FreeImage's JPEG loader puts on a bitmap but the pixels (size,
+// resolution, EXIF and the other metadata, the colour profile), from the
+// markers before the first scan alone: its header-only load of the whole
+// file would decode every scan of a progressive one. None when the markers
+// are not found within a sane length.
+constexpr std::uint64_t kLargestJpegHeaders = 16 << 20;
+
+FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags)
+{
+    const std::optional<std::uint64_t> end = JpegHeadersEnd(ReadFromSource(file));
+    if (!end || *end > kLargestJpegHeaders)
+        return nullptr;
+    std::vector<BYTE> headers(static_cast<std::size_t>(*end));
+    if (file.ReadAt(0, headers.data(), headers.size()) != headers.size())
+        return nullptr;
+    const std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(
+        FreeImage_OpenMemory(headers.data(), static_cast<DWORD>(headers.size())), FreeImage_CloseMemory);
+    return FreeImageBitmap(FreeImage_LoadFromMemory(FIF_JPEG, memory.get(), FIF_LOAD_NOPIXELS | flags));
+}
+
+// A JPEG that is only made smaller is scaled band by band, in its first
+// pass, while libjpeg decodes the next band: the decode and the filter run
+// side by side and the whole decoded photo is never held. The pixels and
+// metadata are those of FreeImage's load scaled whole. None where this way
+// does not apply, or for a file it does not take, which then goes through
+// FreeImage's load.
+std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int width, unsigned cores,
+                                                const ImageFormat& target, OutputFile& output,
+                                                const ProgressObserver& progress)
+{
+    const std::optional<ImageLayout> layout = ReadImageLayout(FIF_JPEG, file);
+    if (!layout || !WithinPixelBudget(layout->stored))
+        return std::nullopt;
+    const PixelSize upright = layout->Upright();
+    const std::optional<int> height = OutputHeight(upright.width, upright.height, width);
+    if (!height || static_cast<unsigned>(width) > upright.width)
+        return std::nullopt;
+    const unsigned scale = JpegDecodeScale(upright, width, *height);
+    FreeImageBitmap header = JpegHeaderBitmap(file, LoadFlags(FIF_JPEG, upright, width));
+    const std::unique_ptr<JpegRows> rows = JpegRows::Open(file, scale);
+    // Scaled as stored, then turned, as ScaleUpright does.
+    const bool quarter = SwapsSides(layout->orientation);
+    const int storedWidth = quarter ? *height : width;
+    const int storedHeight = quarter ? width : *height;
+    if (!header || !rows || rows->Size().width != FreeImage_GetWidth(header.get()) ||
+        rows->Size().height != FreeImage_GetHeight(header.get()) ||
+        static_cast<unsigned>(storedWidth) > rows->Size().width ||
+        static_cast<unsigned>(storedHeight) > rows->Size().height)
+        return std::nullopt;
+    const std::optional<ColourProfile> profile = UsableProfile(header.get(), ProfileOnBitmap(header.get()));
+    // FreeImage drops a profile in the EXIF of a CMYK picture it turns into RGB.
+    if (rows->IsCmyk())
+        FreeImage_SetMetadata(FIMD_EXIF_MAIN, header.get(), "InterColorProfile", nullptr);
+
+    ReportProgress(progress, Stage::Converting);
+    const auto read = [&rows](unsigned count, BYTE* const* into) { return rows->Read(count, into); };
+    FreeImageBitmap image = ScaleRowsWithLanczos(read, rows->Size(), storedWidth, storedHeight, header.get(), cores,
+                                                 quarter ? TurnAfter::Quarter : TurnAfter::None);
+    if (!image)
+        return Message(Ending::UnreadableSource);
+    return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);
+}
 } // namespace
 
 Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
@@ -517,6 +612,10 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
     if (!file.IsOpen())
         return Message(Ending::UnreadableSource);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
+    if (sourceFormat == FIF_JPEG && target.format != FIF_ICO)
+        if (std::optional<Outcome> outcome =
+                ConvertJpegWhileDecoding(file, width, request.cores, target, output, progress))
+            return *outcome;
     Source source = LoadSource(sourceFormat, file, width);
     if (!source.image)
         return Message(Ending::UnreadableSource);
@@ -534,14 +633,7 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
         return ConvertToIcon(std::move(image), source.orientation, source.profile, width, *outputHeight, request.cores,
                              output, progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
-    if (!image)
-        return Message(Ending::CannotResize);
-    ApplyProfile(image.get(), source.profile, target);
-
-    ReportProgress(progress, Stage::Writing);
-    if (!Save(std::move(image), target, output))
-        return Message(Ending::WriteFailed);
-    return Message(Ending::Converted);
+    return SaveScaled(std::move(image), source.profile, target, output, progress);
 }
 
 Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,

@@ -224,6 +224,35 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
     return JpegHeader{*stored, orientation.value_or(kUpright)};
 }
 
+std::optional<std::uint64_t> JpegHeadersEnd(const ReadAt& read)
+{
+    std::uint8_t start[2];
+    if (!ReadExactly(read, 0, start, sizeof start) || start[0] != 0xFF || start[1] != 0xD8)
+        return std::nullopt;
+    for (std::uint64_t position = 2;;)
+    {
+        std::uint8_t marker[2];
+        if (!ReadExactly(read, position, marker, sizeof marker) || marker[0] != 0xFF)
+            return std::nullopt;
+        if (marker[1] == 0xFF)
+        {
+            ++position;
+            continue;
+        }
+        position += 2;
+        if (HasNoLength(marker[1]))
+            continue;
+        if (marker[1] == 0xD9 || marker[1] == 0xD8)
+            return std::nullopt;
+        std::uint8_t lengthBytes[2];
+        if (!ReadExactly(read, position, lengthBytes, sizeof lengthBytes) || BigEndian16(lengthBytes) < 2)
+            return std::nullopt;
+        position += BigEndian16(lengthBytes);
+        if (marker[1] == 0xDA)
+            return position;
+    }
+}
+
 Orientation ReadPngOrientation(const ReadAt& read)
 {
     std::uint8_t signature[sizeof kPngSignature];

@@ -55,6 +55,10 @@ struct JpegHeader
 };
 std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read);
 
+// Where a JPEG's first scan header ends: the bytes before hold every marker
+// that describes the picture (size, colours, EXIF, profile, comments).
+std::optional<std::uint64_t> JpegHeadersEnd(const ReadAt& read);
+
 // An XPM's size from its values line ("width height colours
 // characters-per-pixel"), found as FreeImage finds it: the first quoted text
 // after the first "{". Only the file's first kXpmHeaderLimit bytes are read.

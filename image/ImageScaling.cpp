@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,8 +28,40 @@ unsigned ThreadCount(unsigned cores)
     return cores == 0 ? available : std::min(cores, available);
 }
 
+// Up to `count` threads running `work`, joined when this goes. A thread that
+// cannot be started leaves its share to the others.
+class Helpers
+{
+public:
+    Helpers(unsigned count, const std::function<void()>& work)
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            try
+            {
+                m_threads.emplace_back(work);
+            }
+            catch (const std::system_error&)
+            {
+                break;
+            }
+        }
+    }
+    ~Helpers()
+    {
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+    std::size_t Count() const { return m_threads.size(); }
+
+private:
+    std::vector<std::thread> m_threads;
+};
+
 // Runs job(0) to job(count - 1) on the calling thread and threads - 1 more.
-// A thread that cannot be started leaves its share to the others.
 void RunOnThreads(unsigned threads, unsigned count, const std::function<void(unsigned)>& job)
 {
     std::atomic<unsigned> next{0};
@@ -34,21 +69,8 @@ void RunOnThreads(unsigned threads, unsigned count, const std::function<void(uns
         for (unsigned index; (index = next++) < count;)
             job(index);
     };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i)
-    {
-        try
-        {
-            helpers.emplace_back(work);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-    }
+    const Helpers helpers(threads - 1, work);
     work();
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 // Scaling goes across and down in two passes, as FreeImage's does, each a
@@ -207,41 +229,71 @@ void FilterAcross(const BYTE* const (&in)[kRowsAtOnce], unsigned inWidth, const 
     }
 }
 
-// Output rows `begin` to `end` of the pass across, kRowsAtOnce at a time. A
-// last group that is short repeats its last row and keeps only its own.
+// Makes `count` output rows of the pass across from as many source rows,
+// kRowsAtOnce at a time. A last group that is short repeats its last row
+// into a spare row and keeps only its own.
+class AcrossFilter
+{
+public:
+    AcrossFilter(unsigned channels, unsigned inWidth, const Taps& taps)
+        : m_channels(channels), m_inWidth(inWidth), m_taps(taps),
+          m_sideBySide(std::size_t(inWidth) * channels * kRowsAtOnce), m_spare(taps.first.size() * channels)
+    {
+    }
+
+    void Filter(const BYTE* const* in, BYTE* const* out, unsigned count)
+    {
+        for (unsigned y = 0; y < count; y += kRowsAtOnce)
+        {
+            const BYTE* groupIn[kRowsAtOnce];
+            BYTE* groupOut[kRowsAtOnce];
+            for (unsigned r = 0; r < kRowsAtOnce; ++r)
+            {
+                const bool own = y + r < count;
+                groupIn[r] = in[own ? y + r : count - 1];
+                groupOut[r] = own ? out[y + r] : m_spare.data();
+            }
+            if (m_channels == 4)
+                FilterAcross<4>(groupIn, m_inWidth, m_taps, m_sideBySide, groupOut);
+            else
+                FilterAcross<3>(groupIn, m_inWidth, m_taps, m_sideBySide, groupOut);
+        }
+    }
+
+private:
+    unsigned m_channels;
+    unsigned m_inWidth;
+    const Taps& m_taps;
+    std::vector<Sum> m_sideBySide;
+    std::vector<BYTE> m_spare;
+};
+
+// Output rows `begin` to `end` of the pass across.
 void FilterRowsAcross(FIBITMAP* source, const Taps& taps, unsigned begin, unsigned end, FIBITMAP* result)
 {
-    const unsigned channels = FreeImage_GetBPP(source) / 8;
-    const unsigned inWidth = FreeImage_GetWidth(source);
-    std::vector<Sum> sideBySide(std::size_t(inWidth) * channels * kRowsAtOnce);
-    std::vector<BYTE> spare(FreeImage_GetLine(result));
-    for (unsigned y = begin; y < end; y += kRowsAtOnce)
+    std::vector<const BYTE*> in;
+    std::vector<BYTE*> out;
+    for (unsigned y = begin; y < end; ++y)
     {
-        const BYTE* in[kRowsAtOnce];
-        BYTE* out[kRowsAtOnce];
-        for (unsigned r = 0; r < kRowsAtOnce; ++r)
-        {
-            const bool own = y + r < end;
-            in[r] = FreeImage_GetScanLine(source, int(own ? y + r : end - 1));
-            out[r] = own ? FreeImage_GetScanLine(result, int(y + r)) : spare.data();
-        }
-        if (channels == 4)
-            FilterAcross<4>(in, inWidth, taps, sideBySide, out);
-        else
-            FilterAcross<3>(in, inWidth, taps, sideBySide, out);
+        in.push_back(FreeImage_GetScanLine(source, int(y)));
+        out.push_back(FreeImage_GetScanLine(result, int(y)));
     }
+    AcrossFilter(FreeImage_GetBPP(source) / 8, FreeImage_GetWidth(source), taps)
+        .Filter(in.data(), out.data(), end - begin);
 }
 
 // One output row of the pass down: each source row it draws on is added in
-// whole, weighted, so the inner loop runs along contiguous bytes.
-void FilterDown(FIBITMAP* source, unsigned row, const Taps& taps, std::vector<Sum>& sums, BYTE* out)
+// whole, weighted, so the inner loop runs along contiguous bytes. `rowAt`
+// gives a source row by its index in FreeImage's bitmap.
+template <typename RowAt>
+void FilterDown(const RowAt& rowAt, unsigned row, const Taps& taps, std::vector<Sum>& sums, BYTE* out)
 {
     const std::size_t line = sums.size();
     std::fill(sums.begin(), sums.end(), 0);
     const Sum* weight = &taps.weights[std::size_t(row) * taps.window];
     for (unsigned t = 0; t < taps.count[row]; ++t)
     {
-        const BYTE* in = FreeImage_GetScanLine(source, int(taps.first[row] + t));
+        const BYTE* in = rowAt(taps.first[row] + t);
         const Sum w = weight[t];
         for (std::size_t i = 0; i < line; ++i)
             sums[i] += w * Sum(in[i]);
@@ -256,8 +308,9 @@ void FilterDown(FIBITMAP* source, unsigned row, const Taps& taps, std::vector<Su
 void FilterRowsDown(FIBITMAP* source, const Taps& taps, unsigned begin, unsigned end, FIBITMAP* result)
 {
     std::vector<Sum> sums(FreeImage_GetLine(result));
+    const auto rowAt = [source](unsigned row) { return FreeImage_GetScanLine(source, int(row)); };
     for (unsigned y = begin; y < end; ++y)
-        FilterDown(source, y, taps, sums, FreeImage_GetScanLine(result, int(y)));
+        FilterDown(rowAt, y, taps, sums, FreeImage_GetScanLine(result, int(y)));
 }
 
 // Where strip `index` of `count` begins along a side; 64 bits, as a side may
@@ -266,6 +319,268 @@ unsigned StripEdge(unsigned side, unsigned index, unsigned count)
 {
     return static_cast<unsigned>(std::uint64_t(side) * index / count);
 }
+
+// A picture's rows as they are read, kBandRows at a time: the reading thread
+// fills a free band while the other threads scale filled ones across into
+// the result; when no band is free, the reader scales one itself.
+constexpr unsigned kBandRows = 32;
+
+class AcrossWhileReading
+{
+public:
+    AcrossWhileReading(PixelSize size, FIBITMAP* result, unsigned threads)
+        : m_size(size), m_result(result), m_threads(threads),
+          m_taps(LanczosTaps(size.width, FreeImage_GetWidth(result))), m_readerFilter(3, size.width, m_taps),
+          m_bands(threads + 1)
+    {
+        for (unsigned i = 0; i < m_bands.size(); ++i)
+        {
+            m_bands[i].pixels.resize(std::size_t(size.width) * 3 * kBandRows);
+            m_free.push_back(i);
+        }
+    }
+
+    bool Run(const RowSource& read)
+    {
+        bool complete = true;
+        {
+            const Helpers helpers(m_threads - 1, [this] {
+                AcrossFilter filter(3, m_size.width, m_taps);
+                ScaleFilled(true, filter);
+            });
+            for (unsigned row = 0; row < m_size.height && complete;)
+            {
+                Band& band = m_bands[TakeFree()];
+                band.first = row;
+                band.rows = std::min(kBandRows, m_size.height - row);
+                std::vector<BYTE*> rows(band.rows);
+                for (unsigned r = 0; r < band.rows; ++r)
+                    rows[r] = band.pixels.data() + std::size_t(r) * m_size.width * 3;
+                complete = read(band.rows, rows.data());
+                row += band.rows;
+                Hand(m_filled, unsigned(&band - m_bands.data()));
+            }
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_reading = false;
+            }
+            m_changed.notify_all();
+            ScaleFilled(false, m_readerFilter);
+        }
+        return complete;
+    }
+
+private:
+    struct Band
+    {
+        std::vector<BYTE> pixels;
+        unsigned first = 0;
+        unsigned rows = 0;
+    };
+
+    void Hand(std::deque<unsigned>& queue, unsigned band)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            queue.push_back(band);
+        }
+        m_changed.notify_all();
+    }
+
+    // A free band; while there is none, the reader scales filled bands.
+    unsigned TakeFree()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_free.empty())
+        {
+            if (m_filled.empty())
+            {
+                m_changed.wait(lock);
+                continue;
+            }
+            const unsigned band = Pop(m_filled);
+            lock.unlock();
+            Scale(m_bands[band], m_readerFilter);
+            lock.lock();
+            m_free.push_back(band);
+        }
+        return Pop(m_free);
+    }
+
+    // Scales filled bands until reading has ended and none is left; without
+    // `wait`, until none is left now.
+    void ScaleFilled(bool wait, AcrossFilter& filter)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            if (wait)
+                m_changed.wait(lock, [this] { return !m_filled.empty() || !m_reading; });
+            if (m_filled.empty())
+                return;
+            const unsigned band = Pop(m_filled);
+            lock.unlock();
+            Scale(m_bands[band], filter);
+            Hand(m_free, band);
+            lock.lock();
+        }
+    }
+
+    static unsigned Pop(std::deque<unsigned>& queue)
+    {
+        const unsigned band = queue.front();
+        queue.pop_front();
+        return band;
+    }
+
+    // Rows are counted from the top as read, and from the bottom in
+    // FreeImage's bitmap.
+    void Scale(const Band& band, AcrossFilter& filter)
+    {
+        std::vector<const BYTE*> in(band.rows);
+        std::vector<BYTE*> out(band.rows);
+        for (unsigned r = 0; r < band.rows; ++r)
+        {
+            in[r] = band.pixels.data() + std::size_t(r) * m_size.width * 3;
+            out[r] = FreeImage_GetScanLine(m_result, int(m_size.height - 1 - band.first - r));
+        }
+        if (FreeImage_GetWidth(m_result) == m_size.width)
+        {
+            for (unsigned r = 0; r < band.rows; ++r)
+                std::memcpy(out[r], in[r], std::size_t(m_size.width) * 3);
+            return;
+        }
+        filter.Filter(in.data(), out.data(), band.rows);
+    }
+
+    const PixelSize m_size;
+    FIBITMAP* const m_result;
+    const unsigned m_threads;
+    const Taps m_taps;
+    AcrossFilter m_readerFilter;
+    std::vector<Band> m_bands;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<unsigned> m_free;
+    std::deque<unsigned> m_filled;
+    bool m_reading = true;
+};
+
+// A picture's rows as they are read, scaled down as soon as every row an
+// output row draws on has come. The reading thread decodes into a ring of
+// rows, and one other thread (or, on one core, the reader between bands)
+// makes output rows from it; a row's place in the ring is taken again once
+// no output row still to make draws on it.
+class DownWhileReading
+{
+public:
+    DownWhileReading(PixelSize size, FIBITMAP* result)
+        : m_size(size), m_result(result), m_taps(LanczosTaps(size.height, FreeImage_GetHeight(result))),
+          m_line(FreeImage_GetLine(result)), m_capacity(std::min(m_taps.window + 2 * kBandRows, size.height)),
+          m_ring(std::size_t(m_capacity) * m_line), m_sums(m_line), m_next(FreeImage_GetHeight(result))
+    {
+        m_neededFrom = NeededFrom();
+    }
+
+    bool Run(const RowSource& read, unsigned threads)
+    {
+        bool complete = true;
+        {
+            const Helpers filter(threads > 1 ? 1 : 0, [this] { FilterAsRowsCome(); });
+            for (unsigned row = 0; row < m_size.height && complete;)
+            {
+                const unsigned count = std::min(kBandRows, m_size.height - row);
+                WaitForRoom(row + count);
+                std::vector<BYTE*> rows(count);
+                for (unsigned r = 0; r < count; ++r)
+                    rows[r] = Slot(row + r);
+                complete = read(count, rows.data());
+                row += count;
+                Publish(row, complete);
+                if (filter.Count() == 0 && complete)
+                    FilterReady(row);
+            }
+        }
+        return complete && m_next == 0;
+    }
+
+private:
+    BYTE* Slot(unsigned decodedRow) { return m_ring.data() + std::size_t(decodedRow % m_capacity) * m_line; }
+
+    // The first decoded row (from the top) that an output row still to make
+    // may draw on. The rows each output row draws on lie within a window
+    // from its first row, which moves up steadily.
+    unsigned NeededFrom() const
+    {
+        if (m_next == 0)
+            return m_size.height;
+        const std::int64_t from = std::int64_t(m_size.height) - m_taps.first[m_next - 1] - m_taps.window;
+        return unsigned(std::max<std::int64_t>(0, from));
+    }
+
+    void WaitForRoom(unsigned end)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return end <= m_capacity + m_neededFrom; });
+    }
+
+    void Publish(unsigned decoded, bool reading)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_decoded = decoded;
+            m_reading = reading;
+        }
+        m_changed.notify_all();
+    }
+
+    void FilterAsRowsCome()
+    {
+        for (unsigned done = 0;;)
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_decoded > done || !m_reading; });
+            done = m_decoded;
+            const bool reading = m_reading;
+            lock.unlock();
+            FilterReady(done);
+            if (!reading || done == m_size.height)
+                return;
+        }
+    }
+
+    // Makes every output row, from the top, whose rows are all among the
+    // first `decoded`. Output rows are counted from the bottom, as the rows
+    // of FreeImage's bitmaps.
+    void FilterReady(unsigned decoded)
+    {
+        const auto rowAt = [this](unsigned row) { return Slot(m_size.height - 1 - row); };
+        while (m_next > 0 && m_size.height - 1 - m_taps.first[m_next - 1] < decoded)
+        {
+            --m_next;
+            FilterDown(rowAt, m_next, m_taps, m_sums, FreeImage_GetScanLine(m_result, int(m_next)));
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_neededFrom = NeededFrom();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const PixelSize m_size;
+    FIBITMAP* const m_result;
+    const Taps m_taps;
+    const unsigned m_line;
+    const unsigned m_capacity;
+    std::vector<BYTE> m_ring;
+    std::vector<Sum> m_sums;
+    unsigned m_next; // output rows still to make, from the top
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned m_neededFrom = 0;
+    unsigned m_decoded = 0;
+    bool m_reading = true;
+};
 
 FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length, unsigned threads)
 {
@@ -309,4 +624,28 @@ FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, u
             return image;
     }
     return image;
+}
+
+FreeImageBitmap ScaleRowsWithLanczos(const RowSource& read, PixelSize size, int width, int height, FIBITMAP* like,
+                                     unsigned cores, TurnAfter turn)
+{
+    const unsigned newWidth = static_cast<unsigned>(width);
+    const unsigned newHeight = static_cast<unsigned>(height);
+    // The passes in ScaleWithLanczos's order; the first runs as rows come,
+    // and only to make the picture smaller.
+    const bool acrossFirst = turn == TurnAfter::Quarter ? newHeight > size.height : newWidth <= size.width;
+    if (acrossFirst ? newWidth > size.width : newHeight > size.height)
+        return nullptr;
+    FreeImageBitmap first(FreeImage_Allocate(int(acrossFirst ? newWidth : size.width),
+                                             int(acrossFirst ? size.height : newHeight), 24, FI_RGBA_RED_MASK,
+                                             FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!first)
+        return first;
+    FreeImage_CloneMetadata(first.get(), like);
+    const unsigned threads = ThreadCount(cores);
+    const bool complete = acrossFirst ? AcrossWhileReading(size, first.get(), threads).Run(read)
+                                      : DownWhileReading(size, first.get()).Run(read, threads);
+    if (!complete)
+        return nullptr;
+    return ScaleWithLanczos(std::move(first), width, height, cores, turn);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "image/FreeImageBitmap.h"
+#include "image/PixelSize.h"
 
 // Scales to the given size with FreeImage's Lanczos3 filter. An unchanged
 // size is handed on as it is. Standard 24- and 32-bit bitmaps are filtered
@@ -21,3 +24,18 @@ enum class TurnAfter
 };
 FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, unsigned cores = 0,
                                  TurnAfter turn = TurnAfter::None);
+
+// Reads the next `count` rows of a picture, from the top, into `rows`, each
+// its width times 3 bytes in FreeImage's order of channels; false when it
+// cannot.
+using RowSource = std::function<bool(unsigned count, BYTE* const* rows)>;
+
+// Scales a 24-bit picture of `size` whose rows come from `read` to `width` x
+// `height`, as ScaleWithLanczos would scale it whole (with the same `turn`),
+// without holding it whole: its first pass runs on bands of rows as they are
+// read, on other cores than the reading one, and the second on the smaller
+// picture that makes. Only a first pass that shrinks runs so; null for one
+// that grows, and when reading or scaling fails. The result takes `like`'s
+// metadata.
+FreeImageBitmap ScaleRowsWithLanczos(const RowSource& read, PixelSize size, int width, int height, FIBITMAP* like,
+                                     unsigned cores = 0, TurnAfter turn = TurnAfter::None);

@@ -2,7 +2,8 @@
 # Times a batch of 20 camera-size photos (24-megapixel JPEGs) converted the
 # way the image dialog converts several files (one worker per file, one per
 # core at a time) against ImageMagick one file after another, two ImageMagick
-# processes at once (xargs -P 2) and vipsthumbnail given all the files.
+# processes at once (xargs -P 2), vipsthumbnail given all the files and two
+# vipsthumbnail processes at once, each given half of them.
 # Jobs: "JPG" and "PNG" at width 2000. Prints medians and the ratios
 # batch / peer (below 1.0 means the batch is faster).
 #
@@ -52,6 +53,7 @@ for format in jpg png; do
         "for f in ${PHOTOS[*]}; do $MAGICK \$f -filter Lanczos -resize 2000x $quality $WORK/out/\$(basename \$f .jpg).$format; done"
         "printf '%s\n' ${PHOTOS[*]} | xargs -P 2 -I{} sh -c '$im_one'"
         "vipsthumbnail ${PHOTOS[*]} --size 2000x -o $WORK/out/%s.$format$vipsopt"
+        "printf '%s\n' ${PHOTOS[*]} | xargs -P 2 -n $(( (FILES + 1) / 2 )) vipsthumbnail --size 2000x -o '$WORK/out/%s.$format$vipsopt'"
     )
     # Rounds interleave the four ways, so that load on the machine slows all alike.
     python3 - "$label" "$FILES" "$RUNS" "${commands[@]}" <<'PY'
@@ -65,7 +67,7 @@ for _ in range(runs):
         times[i].append(time.monotonic() - start)
 medians = [statistics.median(t) for t in times]
 names = ["batch through the workers", "ImageMagick, one after another", "ImageMagick, two at once",
-         "vipsthumbnail, all files"]
+         "vipsthumbnail, all files", "vipsthumbnail, two at once"]
 print(f"{files} photos to {label} 2000, medians of {runs}:")
 for name, median in zip(names, medians):
     ratio = "" if name.startswith("batch") else f"   batch / this = {medians[0] / median:.2f}"

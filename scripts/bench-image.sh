@@ -151,18 +151,25 @@ done
 
 echo "Timing ($RUNS rounds, ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
 python3 - "$RUNS" "$WORK/times.json" "${args[@]}" <<'TIMER'
-import json, shlex, statistics, subprocess, sys, time
+import json, resource, shlex, statistics, subprocess, sys, time
+
+def cpu_of_children():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 runs, output, rest = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 commands = [(rest[i + 1], rest[i + 2]) for i in range(0, len(rest), 3)]
 times = {name: [] for name, _ in commands}
+cpu = {name: [] for name, _ in commands}
 for round in range(runs + 1):
     for name, command in commands:
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), cpu_of_children()
         subprocess.run(shlex.split(command), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if round:
             times[name].append(time.perf_counter() - start)
-json.dump({"results": [{"command": name, "median": statistics.median(t)} for name, t in times.items()]},
+            cpu[name].append(cpu_of_children() - start_cpu)
+json.dump({"results": [{"command": name, "median": statistics.median(times[name]),
+                        "cpu": statistics.median(cpu[name])} for name in times]},
           open(output, "w"))
 TIMER
 
@@ -215,7 +222,9 @@ fi
 python3 - "$WORK/times.json" "$WORK/memory.txt" "$WORK/quality.txt" <<'EOF'
 import json, sys
 
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+measured = json.load(open(sys.argv[1]))["results"]
+results = {r["command"]: r["median"] for r in measured}
+cpu = {r["command"]: r["cpu"] for r in measured}
 memory = {line.split()[0]: [int(v) / 1024 for v in line.split()[1:]] for line in open(sys.argv[2])}
 
 def seconds(tool, name):
@@ -226,29 +235,28 @@ def cell(value, fmt):
 
 missed = []
 print("Medians in seconds; ratios are the procedure's time over the peer's; peak memory in MiB.")
+print("CPU is user and system time of the process and its threads; /vth cpu is ours over vipsthumbnail's.")
 print(f"{'job':<18}{'quarbo':>8}{'whole':>8}{'magick':>8}{'vthumb':>8}"
-      f"{'/whole':>8}{'/magick':>8}{'/vthumb':>8}{'MiB':>8}{'magick':>8}{'vthumb':>8}")
+      f"{'/whole':>8}{'/magick':>8}{'/vthumb':>8}{'/vthcpu':>8}{'MiB':>8}{'magick':>8}{'vthumb':>8}")
 for name, peaks in memory.items():
     ours = seconds("quarbo", name)
     peers = [seconds(tool, name) for tool in ("whole", "magick", "vipsthumbnail")]
     ratios = [ours / peer if peer else None for peer in peers]
+    thumb_cpu = cpu.get(f"vipsthumbnail {name}")
+    cpu_ratio = cpu[f"quarbo {name}"] / thumb_cpu if thumb_cpu else None
     peaks = peaks + [None] * (3 - len(peaks))
     print(f"{name:<18}{ours:>8.3f}" + "".join(f"{cell(p, '.3f'):>8}" for p in peers)
-          + "".join(f"{cell(r, '.2f'):>8}" for r in ratios)
+          + "".join(f"{cell(r, '.2f'):>8}" for r in ratios) + f"{cell(cpu_ratio, '.2f'):>8}"
           + "".join(f"{cell(p, '.0f'):>8}" for p in peaks))
     kind, fmt, width = name.split("-")
-    if kind in ("prog", "base") and fmt == "jpg":
-        if ratios[1] > 0.5:
-            missed.append(f"{name}: {ratios[1]:.2f} of ImageMagick's time (target: at most 0.5)")
-        if ratios[2] > 1.0:
-            missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 1.0)")
-    if kind == "heic" and max(ratios[1], ratios[2]) > 1.0:
-        missed.append(f"{name}: {ratios[1]:.2f} of heif-convert and ImageMagick's time, "
-                      f"{ratios[2]:.2f} of vipsthumbnail's (target: at most 1.0 of both)")
+    if ratios[2] is not None and ratios[2] > 0.9:
+        missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 0.9)")
+    if cpu_ratio is not None and cpu_ratio > 1.0:
+        missed.append(f"{name}: {cpu_ratio:.2f} of vipsthumbnail's CPU time (target: at most 1.0)")
     if fmt == "webp" and ratios[1] > 0.8:
         missed.append(f"{name}: {ratios[1]:.2f} of ImageMagick's time (target: at most 0.8)")
-    if kind in ("prog", "base") and fmt == "png" and width == "2000" and ratios[2] > 1.0:
-        missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 1.0)")
+    if kind in ("prog", "base", "mp4", "side", "upright") and peaks[2] is not None and peaks[0] > peaks[2]:
+        missed.append(f"{name}: peak memory {peaks[0]:.0f} MiB, vipsthumbnail {peaks[2]:.0f} (target: at most)")
 
 for fmt in ("jpg", "png"):
     side, upright = seconds("quarbo", f"side-{fmt}-2000"), seconds("quarbo", f"upright-{fmt}-2000")

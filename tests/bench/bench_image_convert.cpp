@@ -11,6 +11,11 @@
 // WebP to <file> as the program does and prints that file's size and the
 // size FreeImage's own WebP writer (method 6) gives the same pixels, in bytes.
 //
+// bench_image_convert --decode-scale <k> <source> <width> <output> writes
+// the JPEG decoded by libjpeg at 1/k of its size (k = 1, 2, 4 or 8) with the
+// accurate DCT and scaled with the program's filter, as a PNG or BMP by the
+// output's name: how much each reduced decode costs in quality.
+//
 // With --whole-decode it makes the same result from a source decoded at its
 // full size, with the same Lanczos filter and the same writer: the reference
 // that a reduced decode of a JPEG is compared with.
@@ -23,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/filename.h>
@@ -87,6 +93,25 @@ bool PrintScaleCost(const char* source, int width)
     std::printf("%.1f %.1f %.1f\n", Median(strips), Median(oneCore), Median(oneCall));
     return true;
 }
+bool WriteReducedDecode(int scale, const char* source, int width, const char* output)
+{
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(source);
+    const FreeImageBitmap header(FreeImage_Load(format, source, FIF_LOAD_NOPIXELS));
+    if (!header || scale < 1)
+        return false;
+    const unsigned fullWidth = FreeImage_GetWidth(header.get()), fullHeight = FreeImage_GetHeight(header.get());
+    // FreeImage decodes at 1/k when the longer side over this hint is at least k.
+    const unsigned hint = scale == 1 ? 0 : std::max(fullWidth, fullHeight) / unsigned(scale);
+    FreeImageBitmap image(FreeImage_Load(format, source, JPEG_ACCURATE | int(hint << 16)));
+    if (image && FreeImage_GetBPP(image.get()) != 24)
+        image.reset(FreeImage_ConvertTo24Bits(image.get()));
+    if (!image || FreeImage_GetWidth(image.get()) != (fullWidth + unsigned(scale) - 1) / unsigned(scale))
+        return false;
+    const double height = std::trunc(double(fullHeight) / fullWidth * width);
+    image = ScaleWithLanczos(std::move(image), width, height < 1 ? 1 : int(height));
+    return image && FreeImage_Save(FreeImage_GetFIFFromFilename(output), image.get(), output, 0);
+}
+
 bool PrintWebpSizes(const char* picture, const char* file)
 {
     const FreeImageBitmap image(FreeImage_Load(FreeImage_GetFileType(picture), picture, 0));
@@ -119,6 +144,13 @@ int main(int argc, char** argv)
         const bool measured = PrintScaleCost(argv[2], std::atoi(argv[3]));
         FreeImage_DeInitialise();
         return measured ? 0 : 1;
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--decode-scale") == 0)
+    {
+        FreeImage_Initialise(FALSE);
+        const bool written = WriteReducedDecode(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), argv[5]);
+        FreeImage_DeInitialise();
+        return written ? 0 : 1;
     }
     const bool wholeDecode = argc == 6 && std::strcmp(argv[1], "--whole-decode") == 0;
     if (argc != 5 && !wholeDecode)

@@ -116,6 +116,74 @@ TEST(ImageScaling, StandardBitmapsGiveExactlyOneRescaleCall)
         }
 }
 
+// A picture that arrives row by row from the top, in reads of any length,
+// comes out as FreeImage_Rescale makes it whole, with the metadata of the
+// bitmap it is told to take them from.
+TEST(ImageScaling, RowsScaledAsTheyArriveGiveExactlyOneRescaleCall)
+{
+    struct Case
+    {
+        unsigned width, height;
+        int newWidth, newHeight;
+    };
+    const Case cases[] = {
+        {397, 263, 140, 92},   // smaller both ways, a short last band
+        {397, 64, 45, 29},     // two whole bands
+        {397, 263, 397, 100},  // the same width: rows copied, then scaled down
+        {397, 263, 150, 263},  // narrower only
+        {397, 263, 397, 40},   // lower only: a window of many rows
+        {200, 1500, 100, 20},  // a window longer than the ring's bands
+        {397, 1, 100, 1},      // a single row
+        {1201, 801, 427, 284}, // a photo's share of shrinking, at odd sizes
+    };
+    for (const Case& c : cases)
+    {
+        const FreeImageBitmap source = NoiseWithMetadata(c.width, c.height, 24);
+        const FreeImageBitmap expected(FreeImage_Rescale(source.get(), c.newWidth, c.newHeight, FILTER_LANCZOS3));
+        for (const unsigned cores : {0u, 1u, 3u})
+        {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.newWidth << "x" << c.newHeight
+                                            << " on " << cores << " cores");
+            unsigned next = 0;
+            const auto read = [&](unsigned count, BYTE* const* rows) {
+                for (unsigned r = 0; r < count; ++r, ++next)
+                    std::memcpy(rows[r], FreeImage_GetScanLine(source.get(), int(c.height - 1 - next)), c.width * 3);
+                return true;
+            };
+            const FreeImageBitmap scaled =
+                ScaleRowsWithLanczos(read, {c.width, c.height}, c.newWidth, c.newHeight, source.get(), cores);
+            EXPECT_EQ(next, c.height);
+            ExpectSameBitmap(scaled.get(), expected.get());
+            // To be turned a quarter afterwards: the pass down comes first
+            // and runs on the rows as they come.
+            next = 0;
+            const FreeImageBitmap scaledOnItsSide = ScaleRowsWithLanczos(
+                read, {c.width, c.height}, c.newWidth, c.newHeight, source.get(), cores, TurnAfter::Quarter);
+            EXPECT_EQ(next, c.height);
+            ExpectSameBitmap(scaledOnItsSide.get(), ScaleWithLanczos(FreeImageBitmap(FreeImage_Clone(source.get())),
+                                                                     c.newWidth, c.newHeight, cores, TurnAfter::Quarter)
+                                                        .get());
+        }
+    }
+}
+
+TEST(ImageScaling, RowsThatCannotBeReadGiveNoPicture)
+{
+    const FreeImageBitmap source = Noise(300, 200, 24);
+    for (const TurnAfter turn : {TurnAfter::None, TurnAfter::Quarter})
+        for (const unsigned failing : {0u, 40u, 199u})
+        {
+            unsigned next = 0;
+            const auto read = [&](unsigned count, BYTE* const*) {
+                next += count;
+                return next <= failing;
+            };
+            EXPECT_FALSE(ScaleRowsWithLanczos(read, {300, 200}, 100, 66, source.get(), 0, turn)) << failing;
+            // Reading stops at the first failure.
+            EXPECT_LE(next, failing + 32) << failing;
+        }
+}
+
 // Other pixel types go through FreeImage's own filter, pass by pass, in the
 // order that gives the pixels of one call.
 TEST(ImageScaling, OtherPixelTypesGiveExactlyOneRescaleCall)

@@ -15,10 +15,9 @@ using namespace fixtures;
 
 namespace
 {
-// A JPEG shrunk to a sixteenth of its size or less is decoded at a reduced
-// size no smaller than eight times the result, then scaled with Lanczos;
-// anything else is decoded whole. JPEGs are decoded with libjpeg's accurate
-// DCT.
+// A JPEG shrunk to a sixty-fourth of its size or less is decoded at a
+// quarter of its size, then scaled with Lanczos; anything else is decoded
+// whole. JPEGs are decoded with libjpeg's accurate DCT.
 class JpegReducedDecodeTest : public ::testing::Test
 {
 protected:
@@ -127,21 +126,19 @@ TEST_F(JpegReducedDecodeTest, TheResultHasTheTargetSizeAndThePixelsOfItsDecodePa
         int requested; // the longer side asked of the JPEG decoder; 0 for none
     };
     const Case cases[] = {
-        {"an eighth: still decoded whole", FIF_JPEG, "eighth.jpg", 24, 640, 480, 80, 80, 60, 0},
-        {"odd sides", FIF_JPEG, "odd.jpg", 24, 1001, 751, 125, 125, 93, 1000},
-        {"just below an eighth: a hint met at full size", FIF_JPEG, "half.jpg", 24, 640, 480, 79, 79, 59, 632},
-        {"a sixteenth: decoded at half", FIF_JPEG, "sixteenth.jpg", 24, 640, 480, 40, 40, 30, 320},
-        {"just below a sixteenth: a hint met at full size", FIF_JPEG, "whole.jpg", 24, 640, 480, 41, 41, 30, 328},
-        {"a thirty-second: decoded at a quarter", FIF_JPEG, "quarter.jpg", 24, 640, 480, 20, 20, 15, 160},
-        {"a sixty-fourth: decoded at an eighth", FIF_JPEG, "tiny.jpg", 24, 640, 480, 10, 10, 7, 80},
-        {"portrait: the height is the longer side", FIF_JPEG, "tall.jpg", 24, 480, 640, 30, 30, 40, 320},
-        {"greyscale", FIF_JPEG, "grey.jpg", 8, 640, 480, 40, 40, 30, 320},
-        {"thin: the height reaches the floor of 1", FIF_JPEG, "strip.jpg", 24, 4000, 3, 250, 250, 1, 2000},
-        {"one row: the width decides", FIF_JPEG, "row.jpg", 24, 1000, 1, 10, 10, 1, 80},
+        {"an eighth: decoded whole", FIF_JPEG, "eighth.jpg", 24, 640, 480, 80, 80, 60, 0},
+        {"a sixteenth: decoded whole", FIF_JPEG, "sixteenth.jpg", 24, 640, 480, 40, 40, 30, 0},
+        {"a sixty-fourth: decoded at a quarter", FIF_JPEG, "quarter.jpg", 24, 640, 480, 10, 10, 7, 160},
+        {"just above a sixty-fourth: decoded whole", FIF_JPEG, "whole.jpg", 24, 640, 480, 11, 11, 8, 0},
+        {"odd sides", FIF_JPEG, "odd.jpg", 24, 1001, 751, 15, 15, 11, 250},
+        {"portrait: the height is the longer side", FIF_JPEG, "tall.jpg", 24, 480, 640, 7, 7, 9, 160},
+        {"greyscale", FIF_JPEG, "grey.jpg", 8, 640, 480, 10, 10, 7, 160},
+        {"thin: the height reaches the floor of 1", FIF_JPEG, "strip.jpg", 24, 4000, 3, 62, 62, 1, 1000},
+        {"one row: the width decides", FIF_JPEG, "row.jpg", 24, 1000, 1, 10, 10, 1, 250},
         {"a thin column: decoded whole", FIF_JPEG, "column.jpg", 24, 3, 4000, 1, 1, 1333, 0},
-        {"a PNG is decoded whole", FIF_PNG, "plain.png", 24, 640, 480, 40, 40, 30, 0},
-        {"the signature decides: a PNG named .jpg", FIF_PNG, "png.jpg", 24, 640, 480, 40, 40, 30, 0},
-        {"the signature decides: a JPEG named .png", FIF_JPEG, "jpeg.png", 24, 640, 480, 40, 40, 30, 320},
+        {"a PNG is decoded whole", FIF_PNG, "plain.png", 24, 640, 480, 10, 10, 7, 0},
+        {"the signature decides: a PNG named .jpg", FIF_PNG, "png.jpg", 24, 640, 480, 10, 10, 7, 0},
+        {"the signature decides: a JPEG named .png", FIF_JPEG, "jpeg.png", 24, 640, 480, 10, 10, 7, 160},
     };
     for (const Case& c : cases)
     {
@@ -160,14 +157,14 @@ TEST_F(JpegReducedDecodeTest, TheResultHasTheTargetSizeAndThePixelsOfItsDecodePa
 TEST_F(JpegReducedDecodeTest, AReducedDecodeComesCloseToTheWholeDecode)
 {
     // Against the whole picture decoded with the same DCT and scaled with the
-    // same filter, the reduced decode loses almost nothing. Measured on this
-    // image: 55 to 57 dB.
-    const double minimumPsnr = 50;
+    // same filter, the reduced decode loses little. Measured on this image:
+    // 58 to 59 dB.
+    const double minimumPsnr = 55;
     const wxString source = m_folder / "photo.jpg";
     ASSERT_TRUE(SaveAs(PhotoLike(1536, 1024).get(), FIF_JPEG, source, 90));
 
-    // Decoded at a half, a half, a quarter, an eighth.
-    const int widths[] = {96, 80, 48, 24};
+    // A sixty-fourth of the photo and less, each decoded at a quarter.
+    const int widths[] = {24, 20, 16};
     for (const int width : widths)
     {
         const FreeImageBitmap result = ConvertToBmp(source, width);

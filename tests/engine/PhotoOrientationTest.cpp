@@ -152,24 +152,24 @@ TEST_F(PhotoOrientationTest, AnUprightTagChangesNothing)
 TEST_F(PhotoOrientationTest, APortraitShrunkThroughTheReducedDecodeLandsUpright)
 {
     // Stored 2048 x 1280 lying on its side; shown 1280 x 2048. At a width of
-    // 40 the JPEG is decoded at a quarter, then turned: the same pixels as
+    // 20 the JPEG is decoded at a quarter, then turned: the same pixels as
     // FreeImage's own turn of that decode, scaled.
     const FreeImageBitmap stored = RedCorner(2048, 1280);
     for (const int orientation : {6, 8})
     {
         const wxString source = m_folder / wxString::Format("portrait%d.jpg", orientation);
         WriteOrientedJpeg(stored.get(), orientation, source);
-        const FreeImageBitmap result = Convert(source, "PNG", 40);
+        const FreeImageBitmap result = Convert(source, "PNG", 20);
         ASSERT_TRUE(result);
-        EXPECT_EQ(FreeImage_GetWidth(result.get()), 40u);
-        EXPECT_EQ(FreeImage_GetHeight(result.get()), 64u);
+        EXPECT_EQ(FreeImage_GetWidth(result.get()), 20u);
+        EXPECT_EQ(FreeImage_GetHeight(result.get()), 32u);
         EXPECT_EQ(RedCornerOf(result.get()), orientation == 6 ? "top-right" : "bottom-left");
 
         const FreeImageBitmap quarter(
             LoadImageFile(FIF_JPEG, FileSystemPath(source), JPEG_ACCURATE | JPEG_EXIFROTATE | 512 << 16));
         ASSERT_TRUE(quarter);
         EXPECT_EQ(FreeImage_GetWidth(quarter.get()), 320u);
-        const FreeImageBitmap expected(FreeImage_Rescale(quarter.get(), 40, 64, FILTER_LANCZOS3));
+        const FreeImageBitmap expected(FreeImage_Rescale(quarter.get(), 20, 32, FILTER_LANCZOS3));
         EXPECT_TRUE(SamePixels(result.get(), expected.get())) << orientation;
     }
 }

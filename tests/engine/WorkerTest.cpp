@@ -183,6 +183,17 @@ TEST(Worker, WritesTheSameBytesAsTheConversionInThisProcess)
     EXPECT_EQ(FileBytes(ProgramOutput::File("Immagini", wxString::FromUTF8("perù 1.jpg"))),
               FileBytes(folder / wxString::FromUTF8("Conversioni/Immagini/perù 1.jpg")));
 
+    // A JPEG is decoded in bands on one thread and scaled on others, inside
+    // the locked-down worker as here.
+    const wxString shot = folder / "scatto.jpg";
+    ASSERT_TRUE(SaveAs(Noise(900, 700, 24).get(), FIF_JPEG, shot, JPEG_PROGRESSIVE));
+    const ImageRequest shrink{shot, "PNG", "300", "1"};
+    EXPECT_EQ(ConvertImageInWorker(shrink, Quick()), kImageDone);
+    EXPECT_EQ(ConvertImage(shrink, FolderIn(folder)), kImageDone);
+    const std::string png = FileBytes(ProgramOutput::File("Immagini", "scatto.png"));
+    EXPECT_GT(png.size(), 1000u);
+    EXPECT_EQ(png, FileBytes(folder / "Conversioni/Immagini/scatto.png"));
+
     const AudioRequest audio{song, "MP3"};
     EXPECT_EQ(ConvertAudioInWorker(audio, Quick()), kAudioDone);
     EXPECT_EQ(ConvertAudio(audio, FolderIn(folder)), kAudioDone);
