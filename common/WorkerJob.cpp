@@ -150,7 +150,7 @@ bool WorkerJob::Poll(std::chrono::milliseconds wait)
             break;
         }
     }
-    if (std::chrono::steady_clock::now() - m_lastNews > m_options.inactivityLimit)
+    if (std::chrono::steady_clock::now() - m_lastNews > SilenceLimit())
         return Finish(WorkerEnd::Stopped, "it was silent for longer than its limit");
     if (OutOfTime())
         return Finish(WorkerEnd::Stopped, "it ran past its deadline");
@@ -169,6 +169,11 @@ bool WorkerJob::TakeNews(const std::string& bytes)
     if (m_options.onNews)
         m_options.onNews(m_run);
     return true;
+}
+
+std::chrono::milliseconds WorkerJob::SilenceLimit() const
+{
+    return m_greeted ? m_options.inactivityLimit : std::max(m_options.inactivityLimit, m_options.startLimit);
 }
 
 bool WorkerJob::OutOfTime() const

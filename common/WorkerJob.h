@@ -23,6 +23,11 @@ class WorkerProcess;
 // longer is stuck in a loop and is ended.
 constexpr std::chrono::seconds kWorkerInactivityLimit{60};
 
+// Until it has said which protocol it speaks, a worker is starting, not
+// stuck: loading every codec library on a busy machine may take seconds.
+// One that has not said it within this long never will.
+constexpr std::chrono::seconds kWorkerStartLimit{30};
+
 // The worker's executable, installed next to the program's.
 wxString WorkerExecutable();
 
@@ -66,6 +71,8 @@ struct WorkerOptions
 {
     wxString executable = WorkerExecutable();
     std::chrono::milliseconds inactivityLimit = kWorkerInactivityLimit;
+    // How long it may take to say hello, whatever the inactivity limit.
+    std::chrono::milliseconds startLimit = kWorkerStartLimit;
     // The longest the whole run may take, however often the worker reports;
     // none for no limit but the inactivity limit.
     std::optional<std::chrono::milliseconds> deadline;
@@ -110,6 +117,7 @@ public:
 private:
     bool TakeNews(const std::string& bytes);
     void Take(const Record& record);
+    std::chrono::milliseconds SilenceLimit() const;
     bool OutOfTime() const;
     bool Finish(WorkerEnd end, const char* why);
 

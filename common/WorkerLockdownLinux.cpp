@@ -47,9 +47,6 @@ struct FileSystemRuleset
 
 FileSystemRuleset NoFileSystemRuleset()
 {
-#ifdef __SANITIZE_ADDRESS__
-    return {};
-#endif
     const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (version <= 0)
         return {};
@@ -177,9 +174,6 @@ bool AddRules(scmp_filter_ctx filter)
 // could not be made.
 std::vector<sock_filter> CompiledFilter()
 {
-#ifdef __SANITIZE_ADDRESS__
-    return {};
-#else
     const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
     if (!filter || !AddRules(filter.get()))
         return {};
@@ -200,7 +194,6 @@ std::vector<sock_filter> CompiledFilter()
     }
     close(memory);
     return program;
-#endif
 }
 
 // In force for every thread of the process at once.
@@ -214,6 +207,14 @@ bool FilterSystemCalls(std::vector<sock_filter>& program)
 
 // What the lockdown puts in force, made while the worker still waits for its
 // request, so that the lockdown itself is a few system calls.
+// AddressSanitizer's leak check at exit reads /proc, which neither Landlock
+// nor the filter would let it open: its builds leave both out.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kFilesAndCallsLocked = false;
+#else
+constexpr bool kFilesAndCallsLocked = true;
+#endif
+
 struct Prepared
 {
     bool ready = false;
@@ -241,8 +242,11 @@ void PrepareLockDown()
     Prepared& ahead = Ahead();
     if (ahead.ready)
         return;
-    ahead.ruleset = NoFileSystemRuleset();
-    ahead.program = CompiledFilter();
+    if (kFilesAndCallsLocked)
+    {
+        ahead.ruleset = NoFileSystemRuleset();
+        ahead.program = CompiledFilter();
+    }
     ahead.ready = true;
 }
 

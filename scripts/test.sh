@@ -13,12 +13,19 @@ scripts/install-deps.sh "${packages[@]}"
 scripts/check-format.sh
 git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck
 
+# A failure's own lines come last, so that the end of the log names what
+# failed even where only its tail is kept.
 run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" "$@"
     cmake --build "$dir" --parallel "$(nproc)"
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$dir" --output-on-failure
+    if ! xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$dir" --output-on-failure; then
+        echo "== $dir: what failed" >&2
+        grep -hE '^\[  FAILED  \]|: Failure$|ERROR: LeakSanitizer' \
+            "$dir/Testing/Temporary/LastTest.log" | sort -u | head -40 >&2
+        return 1
+    fi
 }
 
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARBO_SANITIZE=ON

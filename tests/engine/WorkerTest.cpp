@@ -56,11 +56,17 @@ WorkerOptions Quick(std::chrono::milliseconds inactivity = std::chrono::seconds(
     return options;
 }
 
-// A worker that hangs is ended after this long without news. It is also all
-// the time a stand-in worker has to start and say hello, so it leaves room
-// for a loaded machine and a sanitized build, and more under Wine, where
-// starting a process takes the better part of a second by itself.
+// A worker that hangs is ended after this long without news. Starting is
+// not held to it (see kWorkerStartLimit) but for workers that never start
+// properly, whose end is the same however slowly they fail; Wine takes the
+// better part of a second to start a process by itself.
 const std::chrono::milliseconds kStuckAfter{RunningUnderWine() ? 3000 : 1000};
+
+WorkerOptions NeverStarts(WorkerOptions options)
+{
+    options.startLimit = kStuckAfter;
+    return options;
+}
 
 // A stand-in worker that plays `script` (see tests/fake/FakeWorker.cpp): a
 // copy of the fake under the script's name, in `folder`.
@@ -246,7 +252,8 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
     for (const auto& c : cases)
     {
         TempFolder folder;
-        const WorkerOptions options = Fake(folder, c.script);
+        const WorkerOptions options =
+            c.end == WorkerEnd::Unusable ? NeverStarts(Fake(folder, c.script)) : Fake(folder, c.script);
         // One run, read as each procedure reads it: the stand-in does not
         // care which request it was given.
         const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
@@ -296,7 +303,7 @@ TEST(Worker, ThatCannotStartSaysSo)
         wxRemoveFile(options.executable);
     }
 
-    EXPECT_EQ(ConvertImageInWorker(kSomeImage, Fake(folder, "silent")), kWorkerUnusable)
+    EXPECT_EQ(ConvertImageInWorker(kSomeImage, NeverStarts(Fake(folder, "silent"))), kWorkerUnusable)
         << "a program that says nothing";
 
 #ifndef _WIN32 // Windows runs a program whatever its permission bits
