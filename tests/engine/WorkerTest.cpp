@@ -601,6 +601,16 @@ long ResidentKiB()
 // The most a hostile worker may make the program hold: records are capped
 // at a few KiB, so anything near this is a reader that keeps what it is fed.
 constexpr long kHostileMemoryKiB = 16 * 1024;
+
+// AddressSanitizer keeps freed blocks aside before reusing them, so there
+// resident memory follows all that was ever allocated, which a flood of
+// small records runs up by the second: only the plain build measures what
+// the program holds.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kResidentMemoryIsHeldMemory = false;
+#else
+constexpr bool kResidentMemoryIsHeldMemory = true;
+#endif
 } // namespace
 
 // A worker taken over by a crafted file may say anything: the program holds
@@ -631,7 +641,10 @@ TEST(Worker, HostileWorkerCannotWearTheProgramDown)
         const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), options);
         EXPECT_EQ(run.end, c.end) << c.script;
         EXPECT_EQ(ImageBox(run), c.image) << c.script;
-        EXPECT_LT(most - before, kHostileMemoryKiB) << c.script;
+        if (kResidentMemoryIsHeldMemory)
+        {
+            EXPECT_LT(most - before, kHostileMemoryKiB) << c.script;
+        }
         EXPECT_FALSE(wxFileName::DirExists(ProgramOutput::Folder("Immagini")) &&
                      !FolderEntries(ProgramOutput::Folder("Immagini")).empty())
             << c.script << ": it left something";
