@@ -54,9 +54,7 @@ static_assert(ListsEveryEndingInOrder(kAudioOutcomes, AudioEnding::Converted));
 // success names the folder the result went into.
 inline Outcome AudioOutcome(AudioEnding ending)
 {
-    if (ending == AudioEnding::Converted)
-        return OutcomeOf(kAudioOutcomes, ending, OutputFolderShownAs(OutputKind::Audio));
-    return OutcomeOf(kAudioOutcomes, ending);
+    return PlainOutcome(kAudioOutcomes, ending, AudioEnding::Converted, OutputFolderShownAs(OutputKind::Audio));
 }
 
 // The box for too many channels, with the source's count.

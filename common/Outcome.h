@@ -80,6 +80,14 @@ Outcome OutcomeOf(const OutcomeRow<Ending> (&table)[N], Ending ending, const Arg
     return outcome;
 }
 
+// The box of an ending whose text takes nothing from the procedure: only
+// the success names something, the folder its result went into.
+template <typename Ending, std::size_t N>
+Outcome PlainOutcome(const OutcomeRow<Ending> (&table)[N], Ending ending, Ending success, const wxString& folder)
+{
+    return ending == success ? OutcomeOf(table, ending, folder) : OutcomeOf(table, ending);
+}
+
 // The box of a row whose text takes a detail, the detail kept for the report.
 template <typename Ending, std::size_t N, typename... Args>
 Outcome OutcomeWithDetail(const OutcomeRow<Ending> (&table)[N], Ending ending, const wxString& detail,

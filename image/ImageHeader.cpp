@@ -91,6 +91,54 @@ bool HasNoLength(std::uint8_t marker)
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
+bool StartsAsJpeg(const ReadAt& read)
+{
+    std::uint8_t start[2];
+    return ReadExactly(read, 0, start, sizeof start) && start[0] == 0xFF && start[1] == 0xD8;
+}
+
+// One marker segment: its marker, where its payload (after the two length
+// bytes) starts, how long that is, and where the next marker starts.
+struct JpegSegment
+{
+    std::uint8_t marker;
+    std::uint64_t payload;
+    std::uint16_t length;
+    std::uint64_t end;
+};
+
+// The first segment with a length at or after `position`, past fill bytes
+// and markers without one; none at the image's end, a second image's start
+// or bytes that are no marker.
+std::optional<JpegSegment> NextJpegSegment(const ReadAt& read, std::uint64_t position)
+{
+    for (;;)
+    {
+        std::uint8_t marker[2];
+        if (!ReadExactly(read, position, marker, sizeof marker) || marker[0] != 0xFF)
+            return std::nullopt;
+        if (marker[1] == 0xFF)
+        {
+            ++position;
+            continue;
+        }
+        position += 2;
+        if (HasNoLength(marker[1]))
+            continue;
+        if (marker[1] == 0xD9 || marker[1] == 0xD8)
+            return std::nullopt;
+        std::uint8_t lengthBytes[2];
+        if (!ReadExactly(read, position, lengthBytes, sizeof lengthBytes))
+            return std::nullopt;
+        const std::uint16_t length = BigEndian16(lengthBytes);
+        if (length < 2)
+            return std::nullopt;
+        return JpegSegment{marker[1], position + 2, static_cast<std::uint16_t>(length - 2), position + length};
+    }
+}
+
+constexpr std::uint8_t kStartOfScan = 0xDA;
+
 // The first '"' at or after `from` that is not inside a C comment, as a C
 // compiler (and libXpm) would see the XPM's strings; npos when none.
 std::size_t FirstQuoteOutsideComments(const std::string& text, std::size_t from)
@@ -168,56 +216,33 @@ Orientation ReadTiffOrientation(const ReadAt& read)
 // before the frame header or, as some writers put it, after.
 std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
 {
-    std::uint8_t start[2];
-    if (!ReadExactly(read, 0, start, sizeof start) || start[0] != 0xFF || start[1] != 0xD8)
+    if (!StartsAsJpeg(read))
         return std::nullopt;
     std::optional<PixelSize> stored;
     std::optional<Orientation> orientation;
-    std::uint64_t position = 2;
-    for (;;)
+    for (auto segment = NextJpegSegment(read, 2); segment && segment->marker != kStartOfScan;
+         segment = NextJpegSegment(read, segment->end))
     {
-        std::uint8_t marker[2];
-        if (!ReadExactly(read, position, marker, sizeof marker) || marker[0] != 0xFF)
-            break;
-        if (marker[1] == 0xFF)
-        {
-            // A fill byte before the marker.
-            ++position;
-            continue;
-        }
-        position += 2;
-        if (HasNoLength(marker[1]))
-            continue;
-        // The pixels, or the end: no more headers.
-        if (marker[1] == 0xDA || marker[1] == 0xD9 || marker[1] == 0xD8)
-            break;
-        std::uint8_t lengthBytes[2];
-        if (!ReadExactly(read, position, lengthBytes, sizeof lengthBytes))
-            break;
-        const std::uint16_t length = BigEndian16(lengthBytes);
-        if (length < 2)
-            break;
-        if (IsFrameHeader(marker[1]) && !stored)
+        if (IsFrameHeader(segment->marker) && !stored)
         {
             // Precision, then height and width.
             std::uint8_t frame[5];
-            if (length < 2 + sizeof frame || !ReadExactly(read, position + 2, frame, sizeof frame))
+            if (segment->length < sizeof frame || !ReadExactly(read, segment->payload, frame, sizeof frame))
                 return std::nullopt;
             stored = PixelSize{BigEndian16(frame + 3), BigEndian16(frame + 1)};
             // A height of 0 is given later, after the pixels; not worth the search.
             if (stored->width == 0 || stored->height == 0)
                 return std::nullopt;
         }
-        if (marker[1] == 0xE1 && !orientation)
+        if (segment->marker == 0xE1 && !orientation)
         {
-            std::vector<std::uint8_t> payload(length - 2u);
-            if (!ReadExactly(read, position + 2, payload.data(), payload.size()))
+            std::vector<std::uint8_t> payload(segment->length);
+            if (!ReadExactly(read, segment->payload, payload.data(), payload.size()))
                 break;
             orientation = ExifOrientation(payload);
         }
         if (stored && orientation)
             break;
-        position += length;
     }
     if (!stored)
         return std::nullopt;
@@ -226,31 +251,12 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
 
 std::optional<std::uint64_t> JpegHeadersEnd(const ReadAt& read)
 {
-    std::uint8_t start[2];
-    if (!ReadExactly(read, 0, start, sizeof start) || start[0] != 0xFF || start[1] != 0xD8)
+    if (!StartsAsJpeg(read))
         return std::nullopt;
-    for (std::uint64_t position = 2;;)
-    {
-        std::uint8_t marker[2];
-        if (!ReadExactly(read, position, marker, sizeof marker) || marker[0] != 0xFF)
-            return std::nullopt;
-        if (marker[1] == 0xFF)
-        {
-            ++position;
-            continue;
-        }
-        position += 2;
-        if (HasNoLength(marker[1]))
-            continue;
-        if (marker[1] == 0xD9 || marker[1] == 0xD8)
-            return std::nullopt;
-        std::uint8_t lengthBytes[2];
-        if (!ReadExactly(read, position, lengthBytes, sizeof lengthBytes) || BigEndian16(lengthBytes) < 2)
-            return std::nullopt;
-        position += BigEndian16(lengthBytes);
-        if (marker[1] == 0xDA)
-            return position;
-    }
+    for (auto segment = NextJpegSegment(read, 2); segment; segment = NextJpegSegment(read, segment->end))
+        if (segment->marker == kStartOfScan)
+            return segment->end;
+    return std::nullopt;
 }
 
 Orientation ReadPngOrientation(const ReadAt& read)

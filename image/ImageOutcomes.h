@@ -45,9 +45,7 @@ static_assert(ListsEveryEndingInOrder(kImageOutcomes, ImageEnding::Converted));
 // The box for an ending; a success names the folder the result went into.
 inline Outcome ImageOutcome(ImageEnding ending)
 {
-    if (ending == ImageEnding::Converted)
-        return OutcomeOf(kImageOutcomes, ending, OutputFolderShownAs(OutputKind::Images));
-    return OutcomeOf(kImageOutcomes, ending);
+    return PlainOutcome(kImageOutcomes, ending, ImageEnding::Converted, OutputFolderShownAs(OutputKind::Images));
 }
 
 // The box for the ending a worker reported; none for an ending the table does

@@ -7,6 +7,9 @@
 #
 #   scripts/bench-audio.sh            # 5 timed runs per command
 #   RUNS=9 scripts/bench-audio.sh
+#   ONLY='96k' RUNS=9 scripts/bench-audio.sh
+#                                     # only the conversions whose names match,
+#                                     # without the memory and worker tables
 #
 # It also times the 60-minute source through the program's worker process, as
 # the program runs it (with its progress reports), to WAV, and its MP3 to WAV.
@@ -79,6 +82,10 @@ conversions=(
     "96k->MP3|music10-96k.wav|MP3|sox $work/music10-96k.wav -t wav - rate 48k | lame --quiet -V 4 - $work/peer/out.mp3"
 )
 
+if [ -n "${ONLY:-}" ]; then
+    mapfile -t conversions < <(printf '%s\n' "${conversions[@]}" | grep -E "^[^|]*(${ONLY})[^|]*\|")
+fi
+
 median() { # <hyperfine json> <index>
     jq -r ".results[$2].median" "$1"
 }
@@ -103,6 +110,8 @@ for row in "${conversions[@]}"; do
     printf '%-10s %12.3f %12.3f %8.2f\n' "$name" "$ours" "$theirs" \
         "$(echo "$ours / $theirs" | bc -l)"
 done
+
+[ -z "${ONLY:-}" ] || exit 0
 
 peak_kib() { # <command...>: maximum resident set size in KiB
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'

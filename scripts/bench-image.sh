@@ -40,15 +40,11 @@ BUILD_DIR=${BUILD_DIR:-build/bench}
 for tool in python3 /usr/bin/time vips vipsthumbnail exiftool heif-enc heif-convert; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
-# ImageMagick's own binaries: "convert" may be a wrapper script on some systems.
-MAGICK=$(command -v magick || command -v convert-im6.q16 || command -v convert)
-COMPARE=$(command -v compare-im6.q16 || command -v compare)
-
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
-cmake --build "$BUILD_DIR" --target bench_image_convert --parallel 2 >/dev/null
+# shellcheck source=scripts/bench-photos.sh
+. scripts/bench-photos.sh
 # The program starts its workers with glibc asked to back large allocations
 # by huge pages (common/WorkerProcessPosix.cpp); the driver is started alike.
-DRIVER="env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(realpath "$BUILD_DIR/bench_image_convert")"
+DRIVER="env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(build_image_driver)"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -56,19 +52,13 @@ OUT=$WORK/out
 WHOLE=$WORK/whole
 mkdir -p "$OUT" "$WHOLE"
 
-ELEPHANTS=/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg
-SOURCE=${PHOTO_SOURCE:-$ELEPHANTS}
-[ -f "$SOURCE" ] || { echo "missing: $SOURCE (package mate-backgrounds, or set PHOTO_SOURCE)" >&2; exit 1; }
-
 echo "Making the sources..."
+make_camera_photos "$WORK"
 PROG=$WORK/prog.jpg
 BASE=$WORK/base.jpg
 MP4=$WORK/mp4.jpg
 SIDE=$WORK/side.jpg
 RGBA=$WORK/rgba.png
-cp "$SOURCE" "$PROG"
-"$MAGICK" "$PROG" -interlace none -sampling-factor 2x2 -quality 92 "$BASE"
-"$MAGICK" "$BASE" -resize 2667x1500! -interlace none -sampling-factor 2x2 -quality 92 "$MP4"
 cp "$BASE" "$SIDE"
 exiftool -q -overwrite_original -n -Orientation=6 "$SIDE"
 P3=$WORK/p3.jpg

@@ -22,21 +22,14 @@ RATIOS=${RATIOS:-"2 2.8 4 5.6 8 11.3 16 22.6 32"}
 for tool in python3 identify; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
-MAGICK=$(command -v magick || command -v convert-im6.q16 || command -v convert)
-COMPARE=$(command -v compare-im6.q16 || command -v compare)
-
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
-cmake --build "$BUILD_DIR" --target bench_image_convert --parallel 2 >/dev/null
-DRIVER=$(realpath "$BUILD_DIR/bench_image_convert")
+# shellcheck source=scripts/bench-photos.sh
+. scripts/bench-photos.sh
+DRIVER=$(build_image_driver)
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-SOURCE=${PHOTO_SOURCE:-/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg}
-[ -f "$SOURCE" ] || { echo "missing: $SOURCE (package mate-backgrounds, or set PHOTO_SOURCE)" >&2; exit 1; }
-cp "$SOURCE" "$WORK/prog.jpg"
-"$MAGICK" "$WORK/prog.jpg" -interlace none -sampling-factor 2x2 -quality 92 "$WORK/base.jpg"
-"$MAGICK" "$WORK/base.jpg" -resize 2667x1500! -interlace none -sampling-factor 2x2 -quality 92 "$WORK/mp4.jpg"
+make_camera_photos "$WORK"
 "$MAGICK" "$WORK/base.jpg" -seed 7 -attenuate 0.6 +noise Gaussian -interlace none -sampling-factor 2x2 \
     -quality 92 "$WORK/noisy.jpg"
 

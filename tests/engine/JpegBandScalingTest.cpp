@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <wx/filename.h>
-
+#include "BmpResults.h"
 #include "PhotoFixtures.h"
-#include "TempFolder.h"
-#include "common/OutputPaths.h"
 #include "image/FreeImageFile.h"
-#include "image/ImageConversion.h"
 
 #include <jpeglib.h>
 
@@ -25,20 +21,8 @@ namespace
 // A JPEG that is only shrunk is decoded a band at a time and scaled across
 // as it is decoded. Whatever the JPEG, the result has the pixels of
 // FreeImage's own load of it scaled with FreeImage's Lanczos filter.
-class JpegBandScalingTest : public ::testing::Test
+class JpegBandScalingTest : public BmpResultTest
 {
-protected:
-    // The result as a lossless 24-bit BMP, which shows the scaled pixels.
-    FreeImageBitmap ConvertToBmp(const wxString& source, int width)
-    {
-        const Outcome outcome =
-            ConvertImage({source, "BMP", wxString::Format("%d", width), "1"},
-                         [this](const wxString& kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
-        EXPECT_EQ(outcome.icon, wxICON_INFORMATION) << outcome.text;
-        return Load(m_folder / "Conversioni/Immagini/" + wxFileName(source).GetName() + ".bmp");
-    }
-
-    TempFolder m_folder;
 };
 
 enum class Kind

@@ -6,10 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "BmpResults.h"
 #include "ImageFixtures.h"
-#include "TempFolder.h"
-#include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
 
 using namespace fixtures;
 
@@ -18,22 +16,8 @@ namespace
 // A JPEG shrunk to a sixty-fourth of its size or less is decoded at a
 // quarter of its size, then scaled with Lanczos; anything else is decoded
 // whole. JPEGs are decoded with libjpeg's accurate DCT.
-class JpegReducedDecodeTest : public ::testing::Test
+class JpegReducedDecodeTest : public BmpResultTest
 {
-protected:
-    // Converts to a lossless 24-bit format, so the result shows the scaled
-    // pixels themselves, and loads the result.
-    FreeImageBitmap ConvertToBmp(const wxString& source, int width)
-    {
-        const Outcome outcome =
-            ConvertImage({source, "BMP", wxString::Format("%d", width), "1"},
-                         [this](const wxString& kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
-        EXPECT_EQ(outcome.icon, wxICON_INFORMATION) << outcome.text;
-        const wxString name = wxFileName(source).GetName() + ".bmp";
-        return Load(m_folder / "Conversioni/Immagini/" + name);
-    }
-
-    TempFolder m_folder;
 };
 
 // Like a photograph: a sky fading towards the horizon, hills and a sun with
