@@ -205,8 +205,6 @@ bool FilterSystemCalls(std::vector<sock_filter>& program)
     return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
-// What the lockdown puts in force, made while the worker still waits for its
-// request, so that the lockdown itself is a few system calls.
 // AddressSanitizer's leak check at exit reads /proc, which neither Landlock
 // nor the filter would let it open: its builds leave both out.
 #ifdef __SANITIZE_ADDRESS__
@@ -215,6 +213,8 @@ constexpr bool kFilesAndCallsLocked = false;
 constexpr bool kFilesAndCallsLocked = true;
 #endif
 
+// What the lockdown puts in force, made while the worker still waits for its
+// request, so that the lockdown itself is a few system calls.
 struct Prepared
 {
     bool ready = false;
