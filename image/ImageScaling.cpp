@@ -320,65 +320,129 @@ unsigned StripEdge(unsigned side, unsigned index, unsigned count)
     return static_cast<unsigned>(std::uint64_t(side) * index / count);
 }
 
-// A picture's rows as they are read, kBandRows at a time: the reading thread
-// fills a free band while the other threads scale filled ones across into
-// the result; when no band is free, the reader scales one itself.
+// Pictures are read kBandRows rows at a time.
 constexpr unsigned kBandRows = 32;
 
-class AcrossWhileReading
+// A picture's rows as they are read, kBandRows at a time, taken band by band:
+// with a core to spare, a thread of its own reads a few bands ahead of
+// whoever takes them, so that decoding runs beside scaling; otherwise each
+// band is read when it is taken.
+class RowsAhead
 {
 public:
-    AcrossWhileReading(PixelSize size, FIBITMAP* result, unsigned threads)
-        : m_size(size), m_result(result), m_threads(threads),
-          m_taps(LanczosTaps(size.width, FreeImage_GetWidth(result))), m_readerFilter(3, size.width, m_taps),
-          m_bands(threads + 1)
+    RowsAhead(const RowSource& read, PixelSize size, bool ahead)
+        : m_read(read), m_size(size), m_bands(ahead ? kBandsAhead : 1)
     {
-        for (unsigned i = 0; i < m_bands.size(); ++i)
+        for (Band& band : m_bands)
         {
-            m_bands[i].pixels.resize(std::size_t(size.width) * 3 * kBandRows);
-            m_free.push_back(i);
+            band.pixels.resize(std::size_t(size.width) * 3 * kBandRows);
+            for (unsigned r = 0; r < kBandRows; ++r)
+                band.rows[r] = band.pixels.data() + std::size_t(r) * size.width * 3;
+            m_free.push_back(&band);
+        }
+        if (!ahead)
+            return;
+        try
+        {
+            m_reader = std::thread([this] { ReadAhead(); });
+        }
+        catch (const std::system_error&)
+        {
+            // Each band is then read as it is taken.
         }
     }
 
-    bool Run(const RowSource& read)
+    ~RowsAhead()
     {
-        bool complete = true;
         {
-            const Helpers helpers(m_threads - 1, [this] {
-                AcrossFilter filter(3, m_size.width, m_taps);
-                ScaleFilled(true, filter);
-            });
-            for (unsigned row = 0; row < m_size.height && complete;)
-            {
-                Band& band = m_bands[TakeFree()];
-                band.first = row;
-                band.rows = std::min(kBandRows, m_size.height - row);
-                std::vector<BYTE*> rows(band.rows);
-                for (unsigned r = 0; r < band.rows; ++r)
-                    rows[r] = band.pixels.data() + std::size_t(r) * m_size.width * 3;
-                complete = read(band.rows, rows.data());
-                row += band.rows;
-                Hand(m_filled, unsigned(&band - m_bands.data()));
-            }
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                m_reading = false;
-            }
-            m_changed.notify_all();
-            ScaleFilled(false, m_readerFilter);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
         }
-        return complete;
+        m_changed.notify_all();
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+    RowsAhead(const RowsAhead&) = delete;
+    RowsAhead& operator=(const RowsAhead&) = delete;
+
+    // The next `count` rows, which stay as they are until the next Take;
+    // none once reading has failed.
+    const BYTE* const* Take(unsigned count)
+    {
+        Band* band = m_reader.joinable() ? TakeFilled() : ReadNow();
+        if (!band || !band->complete || band->count != count)
+            return nullptr;
+        return band->rows;
     }
 
 private:
+    static constexpr std::size_t kBandsAhead = 3;
+
     struct Band
     {
         std::vector<BYTE> pixels;
-        unsigned first = 0;
-        unsigned rows = 0;
+        BYTE* rows[kBandRows];
+        unsigned count = 0;
+        bool complete = false;
     };
 
-    void Hand(std::deque<unsigned>& queue, unsigned band)
+    bool Fill(Band& band)
+    {
+        band.count = std::min(kBandRows, m_size.height - m_next);
+        m_next += band.count;
+        band.complete = m_read(band.count, band.rows);
+        return band.complete;
+    }
+
+    Band* ReadNow()
+    {
+        if (m_next >= m_size.height)
+            return nullptr;
+        Fill(m_bands.front());
+        return &m_bands.front();
+    }
+
+    void ReadAhead()
+    {
+        for (bool complete = true; complete && m_next < m_size.height;)
+        {
+            Band* band = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_free.empty() || m_stopped; });
+                if (m_stopped)
+                    return;
+                band = m_free.front();
+                m_free.pop_front();
+            }
+            complete = Fill(*band);
+            Hand(m_filled, band);
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_reading = false;
+        m_changed.notify_all();
+    }
+
+    // The band taken last goes back to be read over, and the next comes.
+    Band* TakeFilled()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_taken)
+        {
+            m_free.push_back(m_taken);
+            m_taken = nullptr;
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [this] { return !m_filled.empty() || !m_reading; });
+        if (m_filled.empty())
+            return nullptr;
+        m_taken = m_filled.front();
+        m_filled.pop_front();
+        return m_taken;
+    }
+
+    void Hand(std::deque<Band*>& queue, Band* band)
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -387,83 +451,18 @@ private:
         m_changed.notify_all();
     }
 
-    // A free band; while there is none, the reader scales filled bands.
-    unsigned TakeFree()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_free.empty())
-        {
-            if (m_filled.empty())
-            {
-                m_changed.wait(lock);
-                continue;
-            }
-            const unsigned band = Pop(m_filled);
-            lock.unlock();
-            Scale(m_bands[band], m_readerFilter);
-            lock.lock();
-            m_free.push_back(band);
-        }
-        return Pop(m_free);
-    }
-
-    // Scales filled bands until reading has ended and none is left; without
-    // `wait`, until none is left now.
-    void ScaleFilled(bool wait, AcrossFilter& filter)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;)
-        {
-            if (wait)
-                m_changed.wait(lock, [this] { return !m_filled.empty() || !m_reading; });
-            if (m_filled.empty())
-                return;
-            const unsigned band = Pop(m_filled);
-            lock.unlock();
-            Scale(m_bands[band], filter);
-            Hand(m_free, band);
-            lock.lock();
-        }
-    }
-
-    static unsigned Pop(std::deque<unsigned>& queue)
-    {
-        const unsigned band = queue.front();
-        queue.pop_front();
-        return band;
-    }
-
-    // Rows are counted from the top as read, and from the bottom in
-    // FreeImage's bitmap.
-    void Scale(const Band& band, AcrossFilter& filter)
-    {
-        std::vector<const BYTE*> in(band.rows);
-        std::vector<BYTE*> out(band.rows);
-        for (unsigned r = 0; r < band.rows; ++r)
-        {
-            in[r] = band.pixels.data() + std::size_t(r) * m_size.width * 3;
-            out[r] = FreeImage_GetScanLine(m_result, int(m_size.height - 1 - band.first - r));
-        }
-        if (FreeImage_GetWidth(m_result) == m_size.width)
-        {
-            for (unsigned r = 0; r < band.rows; ++r)
-                std::memcpy(out[r], in[r], std::size_t(m_size.width) * 3);
-            return;
-        }
-        filter.Filter(in.data(), out.data(), band.rows);
-    }
-
+    const RowSource& m_read;
     const PixelSize m_size;
-    FIBITMAP* const m_result;
-    const unsigned m_threads;
-    const Taps m_taps;
-    AcrossFilter m_readerFilter;
     std::vector<Band> m_bands;
+    unsigned m_next = 0; // the next row to read, from the top
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<unsigned> m_free;
-    std::deque<unsigned> m_filled;
+    std::deque<Band*> m_free;
+    std::deque<Band*> m_filled;
+    Band* m_taken = nullptr;
     bool m_reading = true;
+    bool m_stopped = false;
+    std::thread m_reader;
 };
 
 // A picture's rows as they are read, scaled down as soon as every row an
@@ -601,6 +600,63 @@ FreeImageBitmap ScalePass(FIBITMAP* source, Pass pass, unsigned length, unsigned
     });
     return result;
 }
+FreeImageBitmap Allocate24(unsigned width, unsigned height, FIBITMAP* like)
+{
+    FreeImageBitmap bitmap(
+        FreeImage_Allocate(int(width), int(height), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (bitmap)
+        FreeImage_CloneMetadata(bitmap.get(), like);
+    return bitmap;
+}
+
+// Reads a picture of the bitmap's size into it, from the top.
+bool ReadInto(const RowSource& read, FIBITMAP* bitmap)
+{
+    const unsigned height = FreeImage_GetHeight(bitmap);
+    for (unsigned row = 0; row < height;)
+    {
+        const unsigned count = std::min(kBandRows, height - row);
+        BYTE* rows[kBandRows];
+        for (unsigned r = 0; r < count; ++r)
+            rows[r] = FreeImage_GetScanLine(bitmap, int(height - 1 - row - r));
+        if (!read(count, rows))
+            return false;
+        row += count;
+    }
+    return true;
+}
+
+// Both passes as the rows are read, none holding more than a few bands: one
+// thread reads, another scales each band across into a ring of rows, and a
+// third scales down from the ring into the result as soon as every row an
+// output row draws on has come. A side left as it is skips its pass.
+FreeImageBitmap AcrossThenDownAsRead(const RowSource& read, PixelSize size, unsigned width, unsigned height,
+                                     FIBITMAP* like, unsigned threads)
+{
+    FreeImageBitmap result = Allocate24(width, height, like);
+    if (!result)
+        return result;
+    RowsAhead ahead(read, size, threads > 1);
+    const Taps taps = LanczosTaps(size.width, width);
+    AcrossFilter filter(3, size.width, taps);
+    const RowSource narrowed = [&](unsigned count, BYTE* const* rows) {
+        const BYTE* const* source = ahead.Take(count);
+        if (!source)
+            return false;
+        if (width == size.width)
+            for (unsigned r = 0; r < count; ++r)
+                std::memcpy(rows[r], source[r], std::size_t(width) * 3);
+        else
+            filter.Filter(source, rows, count);
+        return true;
+    };
+    const bool complete = height == size.height
+                              ? ReadInto(narrowed, result.get())
+                              : DownWhileReading({width, size.height}, result.get()).Run(narrowed, threads);
+    if (!complete)
+        return nullptr;
+    return result;
+}
 } // namespace
 
 FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, unsigned cores, TurnAfter turn)
@@ -631,21 +687,23 @@ FreeImageBitmap ScaleRowsWithLanczos(const RowSource& read, PixelSize size, int 
 {
     const unsigned newWidth = static_cast<unsigned>(width);
     const unsigned newHeight = static_cast<unsigned>(height);
-    // The passes in ScaleWithLanczos's order; the first runs as rows come,
-    // and only to make the picture smaller.
+    // The passes in ScaleWithLanczos's order, the first only to make the
+    // picture smaller.
     const bool acrossFirst = turn == TurnAfter::Quarter ? newHeight > size.height : newWidth <= size.width;
     if (acrossFirst ? newWidth > size.width : newHeight > size.height)
         return nullptr;
-    FreeImageBitmap first(FreeImage_Allocate(int(acrossFirst ? newWidth : size.width),
-                                             int(acrossFirst ? size.height : newHeight), 24, FI_RGBA_RED_MASK,
-                                             FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    const unsigned threads = ThreadCount(cores);
+    // Both passes run as rows come where both shrink; otherwise the first
+    // does, and the second runs on the picture it makes.
+    if (acrossFirst && newHeight <= size.height)
+        return AcrossThenDownAsRead(read, size, newWidth, newHeight, like, threads);
+    FreeImageBitmap first;
+    if (acrossFirst)
+        first = AcrossThenDownAsRead(read, size, newWidth, size.height, like, threads);
+    else if ((first = Allocate24(size.width, newHeight, like)) &&
+             !DownWhileReading(size, first.get()).Run(read, threads))
+        first.reset();
     if (!first)
         return first;
-    FreeImage_CloneMetadata(first.get(), like);
-    const unsigned threads = ThreadCount(cores);
-    const bool complete = acrossFirst ? AcrossWhileReading(size, first.get(), threads).Run(read)
-                                      : DownWhileReading(size, first.get()).Run(read, threads);
-    if (!complete)
-        return nullptr;
     return ScaleWithLanczos(std::move(first), width, height, cores, turn);
 }

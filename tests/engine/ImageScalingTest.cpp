@@ -131,6 +131,7 @@ TEST(ImageScaling, RowsScaledAsTheyArriveGiveExactlyOneRescaleCall)
         {397, 64, 45, 29},     // two whole bands
         {397, 263, 397, 100},  // the same width: rows copied, then scaled down
         {397, 263, 150, 263},  // narrower only
+        {397, 263, 120, 300},  // narrower and taller: the pass down on the narrowed picture
         {397, 263, 397, 40},   // lower only: a window of many rows
         {200, 1500, 100, 20},  // a window longer than the ring's bands
         {397, 1, 100, 1},      // a single row
