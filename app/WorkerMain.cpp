@@ -18,6 +18,7 @@
 #include <wx/init.h>
 
 #include "audio/AudioConversion.h"
+#include "audio/FrameSource.h"
 #include "common/OutputFile.h"
 #include "common/Progress.h"
 #include "common/SourceFile.h"
@@ -118,6 +119,10 @@ int main()
     std::optional<Errand> errand = ReadErrand();
     if (!errand)
         return 2;
+    // A sound may need libraries that cannot be opened once locked down;
+    // pictures are spared their loading.
+    if (AudioRequestFromRecord(errand->request))
+        LoadFrameSourceLibraries();
     WorkerSide::LockDown();
     const std::optional<Record> answer = Answer(*errand);
     if (!answer)

@@ -5,13 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/mem.h>
-}
-
+#include "audio/FfmpegLibrary.h"
 #include "common/SourceFile.h"
 
 namespace
@@ -23,29 +17,35 @@ constexpr const char* kDemuxers = "mov,asf,aac,matroska";
 constexpr const char* kDecoders = "aac,alac,wmav1,wmav2,wmapro,opus";
 constexpr int kIoBufferBytes = 64 * 1024;
 
+// Called only once OpenFfmpegSource has found FFmpeg loaded.
+const FfmpegFunctions& Av()
+{
+    return *Ffmpeg();
+}
+
 struct IoCloser
 {
     void operator()(AVIOContext* io) const
     {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+        Av().av_freep(&io->buffer);
+        Av().avio_context_free(&io);
     }
 };
 struct FormatCloser
 {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+    void operator()(AVFormatContext* format) const { Av().avformat_close_input(&format); }
 };
 struct CodecCloser
 {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+    void operator()(AVCodecContext* codec) const { Av().avcodec_free_context(&codec); }
 };
 struct FrameCloser
 {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { Av().av_frame_free(&frame); }
 };
 struct PacketCloser
 {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { Av().av_packet_free(&packet); }
 };
 
 // FFmpeg reads the source through these, never by a name or URL.
@@ -157,58 +157,58 @@ private:
 
 bool FfmpegSource::OpenContainer()
 {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kIoBufferBytes));
     if (!buffer)
         return false;
-    m_io.reset(avio_alloc_context(buffer, kIoBufferBytes, 0, &m_file, ReadBytes, nullptr, SeekBytes));
+    m_io.reset(Av().avio_alloc_context(buffer, kIoBufferBytes, 0, &m_file, ReadBytes, nullptr, SeekBytes));
     if (!m_io)
     {
-        av_free(buffer);
+        Av().av_free(buffer);
         return false;
     }
-    AVFormatContext* format = avformat_alloc_context();
+    AVFormatContext* format = Av().avformat_alloc_context();
     if (!format)
         return false;
     format->pb = m_io.get();
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kDemuxers, 0);
-    av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+    Av().av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+    Av().av_dict_set(&options, "codec_whitelist", kDecoders, 0);
     // No protocol at all: a container that names another file or a URL
     // (MP4 data references, for one) cannot have it opened.
-    av_dict_set(&options, "protocol_whitelist", "none", 0);
-    const int opened = avformat_open_input(&format, nullptr, nullptr, &options);
-    av_dict_free(&options);
+    Av().av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int opened = Av().avformat_open_input(&format, nullptr, nullptr, &options);
+    Av().av_dict_free(&options);
     if (opened < 0)
         return false; // avformat_open_input freed the context
     m_format.reset(format);
-    return avformat_find_stream_info(format, nullptr) >= 0;
+    return Av().avformat_find_stream_info(format, nullptr) >= 0;
 }
 
 bool FfmpegSource::OpenDecoder()
 {
     const AVCodec* decoder = nullptr;
-    m_stream = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    m_stream = Av().av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (m_stream < 0 || !decoder)
         return false;
-    m_codec.reset(avcodec_alloc_context3(decoder));
-    if (!m_codec || avcodec_parameters_to_context(m_codec.get(), m_format->streams[m_stream]->codecpar) < 0)
+    m_codec.reset(Av().avcodec_alloc_context3(decoder));
+    if (!m_codec || Av().avcodec_parameters_to_context(m_codec.get(), m_format->streams[m_stream]->codecpar) < 0)
         return false;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "codec_whitelist", kDecoders, 0);
-    const int opened = avcodec_open2(m_codec.get(), decoder, &options);
-    av_dict_free(&options);
+    Av().av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+    const int opened = Av().avcodec_open2(m_codec.get(), decoder, &options);
+    Av().av_dict_free(&options);
     return opened >= 0;
 }
 
 bool FfmpegSource::Open()
 {
-    av_log_set_level(AV_LOG_QUIET);
+    Av().av_log_set_level(AV_LOG_QUIET);
     m_file.Seek(0);
     if (!OpenContainer() || !OpenDecoder())
         return false;
-    m_frame.reset(av_frame_alloc());
-    m_packet.reset(av_packet_alloc());
+    m_frame.reset(Av().av_frame_alloc());
+    m_packet.reset(Av().av_packet_alloc());
     const int channels = m_codec->ch_layout.nb_channels;
     const int rate = m_codec->sample_rate;
     if (!m_frame || !m_packet || channels <= 0 || rate <= 0)
@@ -217,13 +217,13 @@ bool FfmpegSource::Open()
     const AVStream& stream = *m_format->streams[m_stream];
     std::int64_t frames = 0;
     if (stream.duration != AV_NOPTS_VALUE)
-        frames = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+        frames = Av().av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     else if (m_format->duration != AV_NOPTS_VALUE)
-        frames = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
+        frames = Av().av_rescale_q(m_format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
     // Some containers keep their tags on the file, others on the sound's stream.
     const AudioTags tags = TagsByName([&](const char* name) -> const char* {
         for (const AVDictionary* metadata : {m_format->metadata, stream.metadata})
-            if (const AVDictionaryEntry* entry = av_dict_get(metadata, name, nullptr, 0))
+            if (const AVDictionaryEntry* entry = Av().av_dict_get(metadata, name, nullptr, 0))
                 return entry->value;
         return nullptr;
     });
@@ -237,22 +237,22 @@ bool FfmpegSource::SendNextPacket()
         return false;
     for (;;)
     {
-        const int read = av_read_frame(m_format.get(), m_packet.get());
+        const int read = Av().av_read_frame(m_format.get(), m_packet.get());
         if (read == AVERROR_EOF)
         {
             // The decoder hands out what it still holds, then ends.
             m_flushed = true;
-            return avcodec_send_packet(m_codec.get(), nullptr) >= 0 || Fail();
+            return Av().avcodec_send_packet(m_codec.get(), nullptr) >= 0 || Fail();
         }
         if (read < 0)
             return Fail();
         if (m_packet->stream_index != m_stream)
         {
-            av_packet_unref(m_packet.get());
+            Av().av_packet_unref(m_packet.get());
             continue;
         }
-        const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
-        av_packet_unref(m_packet.get());
+        const int sent = Av().avcodec_send_packet(m_codec.get(), m_packet.get());
+        Av().av_packet_unref(m_packet.get());
         return sent >= 0 || Fail();
     }
 }
@@ -260,11 +260,11 @@ bool FfmpegSource::SendNextPacket()
 // Decodes the next frame into m_frame; false at the end or on damage.
 bool FfmpegSource::NextFrame()
 {
-    av_frame_unref(m_frame.get());
+    Av().av_frame_unref(m_frame.get());
     m_used = 0;
     for (;;)
     {
-        const int received = avcodec_receive_frame(m_codec.get(), m_frame.get());
+        const int received = Av().avcodec_receive_frame(m_codec.get(), m_frame.get());
         if (received == 0)
         {
             // A stream that changes its layout part way cannot be copied into
@@ -308,6 +308,8 @@ std::int64_t FfmpegSource::Read(float* into, std::int64_t frames)
 
 std::unique_ptr<FrameSource> OpenFfmpegSource(SourceFile& file)
 {
+    if (!Ffmpeg())
+        return nullptr;
     auto source = std::make_unique<FfmpegSource>(file);
     if (!source->Open())
         return nullptr;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "audio/FfmpegLibrary.h"
 #include "audio/FfmpegSource.h"
 #include "audio/SndFile.h"
 
@@ -33,4 +34,9 @@ std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file)
     if (SndFile sound = OpenSndFileSource(file, info))
         return std::make_unique<SndFileSource>(std::move(sound), info);
     return OpenFfmpegSource(file);
+}
+
+void LoadFrameSourceLibraries()
+{
+    Ffmpeg();
 }

@@ -36,3 +36,8 @@ public:
 // (MP4/M4A, WMA, ADTS AAC, WebM). Null when neither reads it. file must
 // outlive the result.
 std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file);
+
+// Loads what OpenFrameSource may need from outside the process (FFmpeg's
+// libraries), which a worker that has given up opening files cannot; a
+// process that never calls this loads them on first need.
+void LoadFrameSourceLibraries();
