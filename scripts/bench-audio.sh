@@ -144,7 +144,7 @@ for row in "WAV->WAV|music60.wav" "MP3->WAV|music60.mp3"; do
     json="$work/timing.json"
     if ! hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$json" \
         "$driver --worker $work/$source WAV" \
-        "ffmpeg -nostdin -v error -y -i $work/$source -c:a pcm_s16le $work/ffmpeg/out.wav" \
+        "ffmpeg -nostdin -v error -y -i $work/$source -c:a pcm_s16le $work/peer/out.wav" \
         >/dev/null 2>"$work/hyperfine.log"; then
         cat "$work/hyperfine.log" >&2
         exit 1
