@@ -536,19 +536,20 @@ Outcome SaveScaled(FreeImageBitmap image, const std::optional<ColourProfile>& pr
 
 // Everything FreeImage's JPEG loader puts on a bitmap but the pixels (size,
 // resolution, EXIF and the other metadata, the colour profile), from the
-// markers before the first scan alone: its header-only load of the whole
-// file would decode every scan of a progressive one. None when the markers
-// are not found within a sane length.
+// markers before the first scan, and any `late` ones met after it put before
+// it: its header-only load of the whole file would decode every scan of a
+// progressive one. None when the markers are not found within a sane length.
 constexpr std::uint64_t kLargestJpegHeaders = 16 << 20;
 
-FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags)
+FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late = {})
 {
-    const std::optional<std::uint64_t> end = JpegHeadersEnd(ReadFromSource(file));
-    if (!end || *end > kLargestJpegHeaders)
+    const std::optional<JpegScanHeader> scan = FirstJpegScanHeader(ReadFromSource(file));
+    if (!scan || scan->end > kLargestJpegHeaders)
         return nullptr;
-    std::vector<BYTE> headers(static_cast<std::size_t>(*end));
+    std::vector<BYTE> headers(static_cast<std::size_t>(scan->end));
     if (file.ReadAt(0, headers.data(), headers.size()) != headers.size())
         return nullptr;
+    headers.insert(headers.begin() + std::ptrdiff_t(scan->start), late.begin(), late.end());
     const std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(
         FreeImage_OpenMemory(headers.data(), static_cast<DWORD>(headers.size())), FreeImage_CloseMemory);
     return FreeImageBitmap(FreeImage_LoadFromMemory(FIF_JPEG, memory.get(), FIF_LOAD_NOPIXELS | flags));
@@ -594,6 +595,10 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
                                                  quarter ? TurnAfter::Quarter : TurnAfter::None);
     if (!image)
         return Message(Ending::UnreadableSource);
+    // FreeImage's own load keeps the metadata of markers met between scans.
+    if (const std::vector<BYTE>& late = rows->LateMarkers(); !late.empty())
+        if (const FreeImageBitmap whole = JpegHeaderBitmap(file, LoadFlags(FIF_JPEG, upright, width), late))
+            FreeImage_CloneMetadata(image.get(), whole.get());
     return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);
 }
 } // namespace

@@ -249,13 +249,13 @@ std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read)
     return JpegHeader{*stored, orientation.value_or(kUpright)};
 }
 
-std::optional<std::uint64_t> JpegHeadersEnd(const ReadAt& read)
+std::optional<JpegScanHeader> FirstJpegScanHeader(const ReadAt& read)
 {
     if (!StartsAsJpeg(read))
         return std::nullopt;
     for (auto segment = NextJpegSegment(read, 2); segment; segment = NextJpegSegment(read, segment->end))
         if (segment->marker == kStartOfScan)
-            return segment->end;
+            return JpegScanHeader{segment->payload - 4, segment->end};
     return std::nullopt;
 }
 

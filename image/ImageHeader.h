@@ -55,9 +55,15 @@ struct JpegHeader
 };
 std::optional<JpegHeader> ReadJpegHeader(const ReadAt& read);
 
-// Where a JPEG's first scan header ends: the bytes before hold every marker
-// that describes the picture (size, colours, EXIF, profile, comments).
-std::optional<std::uint64_t> JpegHeadersEnd(const ReadAt& read);
+// Where a JPEG's first scan header starts and ends: the bytes before it hold
+// the markers that describe the picture (size, colours, EXIF, profile,
+// comments), but for any met between the scans of a progressive one.
+struct JpegScanHeader
+{
+    std::uint64_t start;
+    std::uint64_t end;
+};
+std::optional<JpegScanHeader> FirstJpegScanHeader(const ReadAt& read);
 
 // An XPM's size from its values line ("width height colours
 // characters-per-pixel"), found as FreeImage finds it: the first quoted text

@@ -117,6 +117,9 @@ struct JpegRows::Decoder
     bool created = false;
     // One decoded row of grey or CMYK, before it becomes 24-bit.
     std::vector<JSAMPLE> row;
+    // How many of the saved markers came before the first scan.
+    std::size_t headerMarkers = 0;
+    std::vector<std::uint8_t> lateMarkers;
 
     ~Decoder()
     {
@@ -142,7 +145,12 @@ struct JpegRows::Decoder
 
     void SetUp(unsigned scale)
     {
+        jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
+        for (int n = 0; n < 16; ++n)
+            jpeg_save_markers(&info, JPEG_APP0 + n, 0xFFFF);
         jpeg_read_header(&info, TRUE);
+        for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+            ++headerMarkers;
         info.scale_num = 1;
         info.scale_denom = scale;
         info.dct_method = JDCT_ISLOW;
@@ -167,6 +175,20 @@ struct JpegRows::Decoder
         if (setjmp(error.jump))
             return false;
         return ReadRows(count, rows);
+    }
+
+    void KeepLateMarkers()
+    {
+        std::size_t index = 0;
+        for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next, ++index)
+        {
+            if (index < headerMarkers)
+                continue;
+            const unsigned length = marker->data_length + 2;
+            lateMarkers.insert(lateMarkers.end(),
+                               {0xFF, std::uint8_t(marker->marker), std::uint8_t(length >> 8), std::uint8_t(length)});
+            lateMarkers.insert(lateMarkers.end(), marker->data, marker->data + marker->data_length);
+        }
     }
 
     bool ReadRows(unsigned count, std::uint8_t* const* rows)
@@ -194,8 +216,12 @@ struct JpegRows::Decoder
             ++done;
         }
         // As FreeImage's loader, which fails a file whose end is broken.
+        // Finishing frees the saved markers.
         if (info.output_scanline == info.output_height)
+        {
+            KeepLateMarkers();
             jpeg_finish_decompress(&info);
+        }
         return true;
     }
 };
@@ -225,4 +251,9 @@ bool JpegRows::IsCmyk() const
 bool JpegRows::Read(unsigned count, std::uint8_t* const* rows)
 {
     return m_decoder->Read(count, rows);
+}
+
+const std::vector<std::uint8_t>& JpegRows::LateMarkers() const
+{
+    return m_decoder->lateMarkers;
 }

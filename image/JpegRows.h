@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/SourceFile.h"
 #include "image/PixelSize.h"
@@ -29,6 +30,10 @@ public:
     // Decodes the next `count` rows into `rows`, each Size().width * 3 bytes.
     // False when the data is broken beyond what libjpeg mends.
     bool Read(unsigned count, std::uint8_t* const* rows);
+    // The APPn and COM segments met after the first scan began (between the
+    // scans of a progressive JPEG), as the bytes of a JPEG file: complete
+    // once every row has been read.
+    const std::vector<std::uint8_t>& LateMarkers() const;
 
 private:
     struct Decoder;

@@ -17,13 +17,17 @@ class BmpResultTest : public ::testing::Test
 {
 protected:
     // The result of converting `source` to a BMP `width` pixels wide.
-    FreeImageBitmap ConvertToBmp(const wxString& source, int width)
+    FreeImageBitmap ConvertToBmp(const wxString& source, int width) { return ConvertTo(source, "BMP", width); }
+
+    // The result of converting `source` to `label` (its extension in
+    // capitals) `width` pixels wide.
+    FreeImageBitmap ConvertTo(const wxString& source, const wxString& label, int width)
     {
         const Outcome outcome =
-            ConvertImage({source, "BMP", wxString::Format("%d", width), "1"},
+            ConvertImage({source, label, wxString::Format("%d", width), "1"},
                          [this](const wxString& kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
         EXPECT_EQ(outcome.icon, wxICON_INFORMATION) << outcome.text;
-        return Load(m_folder / "Conversioni/Immagini/" + wxFileName(source).GetName() + ".bmp");
+        return Load(m_folder / "Conversioni/Immagini/" + wxFileName(source).GetName() + "." + label.Lower());
     }
 
     TempFolder m_folder;

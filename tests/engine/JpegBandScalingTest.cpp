@@ -201,3 +201,25 @@ TEST_F(JpegBandScalingTest, EveryKindOfJpegGivesThePixelsOfFreeImagesLoadScaled)
         EXPECT_TRUE(SamePixels(result.get(), expected.get()));
     }
 }
+
+TEST_F(JpegBandScalingTest, MetadataBetweenTheScansOfAProgressiveJpegIsKeptAsFreeImageKeepsIt)
+{
+    const wxString source = m_folder / "scans.jpg";
+    WriteJpeg(Kind::Progressive, 640, 480, 0, source);
+    // A comment put before the second scan; no scan holds the bytes FF DA.
+    std::string bytes = FileBytes(source);
+    const std::size_t secondScan = bytes.find("\xFF\xDA", bytes.find("\xFF\xDA") + 2);
+    ASSERT_NE(secondScan, std::string::npos);
+    const std::string text = "scattata tra le scansioni";
+    bytes.insert(secondScan, "\xFF\xFE" + std::string{char(0), char(text.size() + 2)} + text);
+    WriteBytes(source, bytes);
+
+    const auto commentOf = [](FIBITMAP* bitmap) {
+        FITAG* tag = nullptr;
+        return bitmap && FreeImage_GetMetadata(FIMD_COMMENTS, bitmap, "Comment", &tag) && tag
+                   ? std::string(static_cast<const char*>(FreeImage_GetTagValue(tag)))
+                   : std::string();
+    };
+    ASSERT_EQ(commentOf(Load(source).get()), text);
+    EXPECT_EQ(commentOf(ConvertTo(source, "JPG", 300).get()), text);
+}
