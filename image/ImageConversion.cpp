@@ -544,7 +544,7 @@ constexpr std::uint64_t kLargestJpegHeaders = 16 << 20;
 FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late = {})
 {
     const std::optional<JpegScanHeader> scan = FirstJpegScanHeader(ReadFromSource(file));
-    if (!scan || scan->end > kLargestJpegHeaders)
+    if (!scan || scan->end + late.size() > kLargestJpegHeaders)
         return nullptr;
     std::vector<BYTE> headers(static_cast<std::size_t>(scan->end));
     if (file.ReadAt(0, headers.data(), headers.size()) != headers.size())
