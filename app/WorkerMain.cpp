@@ -9,6 +9,7 @@
 // finally the ending of its procedure's table on its standard output. It
 // reads no command line and opens no file.
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -45,6 +46,13 @@ struct Errand
     Record request;
 };
 
+// The spare worker the program starts ahead may wait long for its request.
+// Once it has waited this long it loads what a sound needs (FFmpeg's
+// libraries, 57 ms on Linux), so that a sound's conversion need not wait for
+// them; a worker given its request at once, as in a batch of photos, loads
+// nothing it does not need.
+constexpr std::chrono::milliseconds kIdleAfter{250};
+
 class RequestReader
 {
 public:
@@ -55,7 +63,13 @@ public:
             if (std::optional<Record> record = m_reader.Next())
                 return record;
             std::string bytes;
-            const ChannelRead read = WorkerSide::Receive(bytes);
+            const ChannelRead read = m_idled ? WorkerSide::Receive(bytes) : WorkerSide::Receive(bytes, kIdleAfter);
+            if (read == ChannelRead::Quiet)
+            {
+                m_idled = true;
+                LoadFrameSourceLibraries();
+                continue;
+            }
             m_reader.Feed(bytes);
             if (read != ChannelRead::Data || m_reader.Malformed())
                 return m_reader.Next();
@@ -64,6 +78,7 @@ public:
 
 private:
     RecordReader m_reader{kRequestLimit};
+    bool m_idled = false;
 };
 
 std::optional<Errand> ReadErrand()

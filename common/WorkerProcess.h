@@ -90,8 +90,9 @@ void SetUp();
 // Writes all of the bytes to the program.
 bool Send(const std::string& bytes);
 // Appends to `into` what the program has written, waiting as long as it
-// takes; files handed along are kept for HandedFile.
-ChannelRead Receive(std::string& into);
+// takes or, given a `wait`, at most that long; files handed along are kept
+// for HandedFile.
+ChannelRead Receive(std::string& into, std::optional<std::chrono::milliseconds> wait = std::nullopt);
 // The file the program handed over under a name of the files record; the
 // caller owns it. kNoNativeFile for an empty or unknown name.
 NativeFile HandedFile(const std::string& name);

@@ -380,9 +380,9 @@ bool Send(const std::string& bytes)
     return WriteAll(STDOUT_FILENO, bytes);
 }
 
-ChannelRead Receive(std::string& into)
+ChannelRead Receive(std::string& into, std::optional<std::chrono::milliseconds> wait)
 {
-    return ReadAvailable(STDIN_FILENO, into, -1);
+    return ReadAvailable(STDIN_FILENO, into, wait ? static_cast<int>(wait->count()) : -1);
 }
 
 NativeFile HandedFile(const std::string& name)

@@ -284,9 +284,9 @@ bool Send(const std::string& bytes)
     return WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
-ChannelRead Receive(std::string& into)
+ChannelRead Receive(std::string& into, std::optional<std::chrono::milliseconds> wait)
 {
-    return ReadAvailable(GetStdHandle(STD_INPUT_HANDLE), into, INFINITE);
+    return ReadAvailable(GetStdHandle(STD_INPUT_HANDLE), into, wait ? static_cast<DWORD>(wait->count()) : INFINITE);
 }
 
 // The program duplicated its handles into this process and wrote their values.

@@ -761,4 +761,17 @@ TEST(WorkerDeath, NoWorkerOutlivesAKilledProgram)
         EndProcess(id);
     }
 }
+// The spare worker started ahead of the next conversion loads FFmpeg while it
+// waits, so that a sound's conversion need not wait for it. Debian's FFmpeg
+// is loaded, not linked, so only then do its libraries show in its map.
+TEST(Worker, AWaitingWorkerLoadsWhatASoundNeedsMeanwhile)
+{
+    const std::unique_ptr<WorkerProcess> worker = WorkerProcess::Start(FileSystemPath(WorkerExecutable()));
+    ASSERT_TRUE(worker);
+    const wxString map = wxString::Format("/proc/%ld/maps", worker->Id());
+    EXPECT_TRUE(KeepsTrying([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return FileBytes(map).find("libavcodec") != std::string::npos;
+    })) << "FFmpeg's libraries never loaded";
+}
 #endif
