@@ -1,8 +1,12 @@
 #include "common/OutputPaths.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/stdpaths.h>
+
+#include "common/NativePath.h"
 
 namespace
 {
@@ -49,13 +53,12 @@ wxString OutputFolder(const wxString& kind)
 wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
 {
     const wxString folder = baseFolder + kOutputsFolder + Separator() + kind;
-    if (!wxFileName::DirExists(folder))
-    {
-        // A folder that cannot be made shows up as the conversion's own write
-        // failure; the toolkit's log message would be a second message box.
-        wxLogNull quiet;
-        wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-    }
+    // Every conversion of a batch asks for the folder from its own thread at
+    // once. A level another thread has just made counts as made here, where
+    // the toolkit's Mkdir gives up at it. A folder that cannot be made shows
+    // up as the conversion's own write failure.
+    std::error_code notMade;
+    std::filesystem::create_directories(FileSystemPath(folder), notMade);
     return folder;
 }
 

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <wx/ffile.h>
@@ -66,6 +70,32 @@ TEST(OutputFolderIn, CreatesEveryMissingLevelAndKeepsWhatExists)
     EXPECT_TRUE(wxFileName::FileExists(images + "/kept.png"));
 
     EXPECT_TRUE(wxFileName::DirExists(OutputFolderIn(base / "", "Audio")));
+}
+
+// A batch's conversions each ask for the folder from their own thread, all
+// at once on the first batch: each must find it made.
+TEST(OutputFolderIn, IsMadeForEveryThreadThatAsksAtOnce)
+{
+    constexpr int kThreads = 16;
+    for (int round = 0; round < 20; ++round)
+    {
+        TempFolder base;
+        std::atomic<int> ready{0};
+        std::atomic<int> found{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&] {
+                // All start together, as a pool's workers do.
+                ++ready;
+                while (ready < kThreads)
+                    std::this_thread::yield();
+                if (wxFileName::DirExists(OutputFolderIn(base / "", "Immagini")))
+                    ++found;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(found, kThreads) << "round " << round;
+    }
 }
 
 TEST(OutputFolderIn, HandlesAccentedNamesAndSpaces)
