@@ -1,5 +1,6 @@
 #include "common/gui/ConversionRun.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <wx/dialog.h>
@@ -16,12 +17,6 @@
 namespace
 {
 constexpr unsigned long kWaitStepMilliseconds = 10;
-
-size_t WorkersAtOnce()
-{
-    const int cores = wxThread::GetCPUCount();
-    return cores > 0 ? static_cast<size_t>(cores) : 1;
-}
 
 // Lets the windows repaint, but take no input, until the pool is done or the
 // time is up. True when the pool is done.
@@ -60,6 +55,12 @@ std::chrono::milliseconds& ProgressWindowDelay()
 {
     static std::chrono::milliseconds delay{500};
     return delay;
+}
+
+size_t& WorkersAtOnce()
+{
+    static size_t width = static_cast<size_t>(std::max(wxThread::GetCPUCount(), 1));
+    return width;
 }
 
 RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions)

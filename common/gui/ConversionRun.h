@@ -44,7 +44,12 @@ struct RunResults
 // conversions' time.
 std::chrono::milliseconds& ProgressWindowDelay();
 
-// Runs the conversions in workers, at most one per core at a time, while the
+// How many conversions run at once: one per core of the machine. Tests set
+// other widths, so that a two-core machine runs a batch as a sixteen-core
+// one does.
+size_t& WorkersAtOnce();
+
+// Runs the conversions in workers, at most WorkersAtOnce() at a time, while the
 // windows repaint but take no input. If they are not all done after that
 // delay, a modal progress window over the dialog shows how far they are and
 // offers "Annulla"; that, Escape, or closing the progress window ends every

@@ -290,25 +290,32 @@ TEST(Progress, CancelStopsABatchAndKeepsTheFilesAlreadyConverted)
 {
     ProgressWindowAfter atOnce(0ms);
     TempFolder folder;
-    ProgramOutput output;
-    AudioConverter dialog(wxTheApp->GetTopWindow());
-    dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800),
-                              WriteTone(folder, "tre.wav", kLong), WriteTone(folder, "quattro.wav", kLong)}));
-    // The window counts files finished, not files started: two run at once.
+    const wxArrayString files = Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800),
+                                       WriteTone(folder, "tre.wav", kLong), WriteTone(folder, "quattro.wav", kLong)});
+    // The window counts files finished, not files started: at one at a time
+    // the long ones have not begun, at sixteen they run beside the short ones.
     const auto cancelAtTheThird = [](ProgressWindow* window) {
         TurnEventLoopUntil([window] { return FindByLabel<wxStaticText>(window, "2 di 4 completati") != nullptr; });
         Click(CancelButton(window));
     };
-    wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(cancelAtTheThird),
-                  ExpectMessageBox("Annullato",
-                                   expected::WithFolderSeparators(
-                                       "Conversione annullata. 2 file audio su 4 convertiti e salvati nella cartella "
-                                       "Conversioni/Audio. Gli altri file non sono stati salvati."),
-                                   kResultsBox));
-    const auto content = FolderContent(ProgramOutput::Folder("Audio"));
-    EXPECT_EQ(content.size(), 2u);
-    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "uno.mp3")).channels, 1);
-    EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "due.mp3")).channels, 1);
+    for (const size_t width : kPoolWidths)
+    {
+        SCOPED_TRACE(testing::Message() << width << " at once");
+        WorkersAtOnceSetTo atOnceEach(width);
+        ProgramOutput output;
+        AudioConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(files);
+        wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectProgress(cancelAtTheThird),
+                      ExpectMessageBox("Annullato",
+                                       expected::WithFolderSeparators(
+                                           "Conversione annullata. 2 file audio su 4 convertiti e salvati nella "
+                                           "cartella Conversioni/Audio. Gli altri file non sono stati salvati."),
+                                       kResultsBox));
+        const auto content = FolderContent(ProgramOutput::Folder("Audio"));
+        EXPECT_EQ(content.size(), 2u);
+        EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "uno.mp3")).channels, 1);
+        EXPECT_EQ(SoundInfo(ProgramOutput::File("Audio", "due.mp3")).channels, 1);
+    }
 }
 
 // One box for the whole batch, whatever its files did.
@@ -368,25 +375,65 @@ TEST(Batch, EndsWithOneSummaryBox)
          wxOK | wxHELP | wxICON_WARNING,
          {{"larga.jpg", 200, 50}, {"alta.jpg", 200, 800}}},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        ProgramOutput output;
-        ImageConverter dialog(wxTheApp->GetTopWindow());
-        dialog.SelectFiles(c.files);
-        ChooseFormat(dialog, 8, "JPG");
-        ImageField(dialog, 0)->ChangeValue("200");
-        ImageField(dialog, 1)->ChangeValue("1");
-        wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
-        for (const auto& [name, width, height] : c.outputs)
+    for (const size_t poolWidth : kPoolWidths)
+        for (const Case& c : cases)
         {
-            const std::optional<PixelSize> size = ImageSizeByExtension(ProgramOutput::File("Immagini", name));
-            EXPECT_EQ(size.has_value(), width != 0) << name;
-            if (size && width != 0)
+            SCOPED_TRACE(testing::Message() << c.what << ", " << poolWidth << " at once");
+            WorkersAtOnceSetTo atOnce(poolWidth);
+            ProgramOutput output;
+            ImageConverter dialog(wxTheApp->GetTopWindow());
+            dialog.SelectFiles(c.files);
+            ChooseFormat(dialog, 8, "JPG");
+            ImageField(dialog, 0)->ChangeValue("200");
+            ImageField(dialog, 1)->ChangeValue("1");
+            wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
+            for (const auto& [name, width, height] : c.outputs)
             {
-                EXPECT_EQ(size->width, width) << name;
-                EXPECT_EQ(size->height, height) << name;
+                const std::optional<PixelSize> size = ImageSizeByExtension(ProgramOutput::File("Immagini", name));
+                EXPECT_EQ(size.has_value(), width != 0) << name;
+                if (size && width != 0)
+                {
+                    EXPECT_EQ(size->width, width) << name;
+                    EXPECT_EQ(size->height, height) << name;
+                }
             }
+        }
+}
+
+// The first batch after installing, or after the results were deleted: every
+// conversion makes the missing folders from its own thread at the same time.
+TEST(Batch, TheFirstIntoMissingFoldersConvertsEveryFile)
+{
+    TempFolder folder;
+    constexpr size_t kFiles = 16;
+    wxArrayString images;
+    wxArrayString sounds;
+    for (size_t i = 0; i < kFiles; ++i)
+    {
+        images.push_back(WriteImage(folder, wxString::Format("foto%zu.png", i), 16, 8));
+        sounds.push_back(WriteTone(folder, wxString::Format("nota%zu.wav", i), 800));
+    }
+    const wxString imagesDone = expected::WithFolderSeparators(
+        wxString::Format("%zu immagini convertite e salvate nella cartella Conversioni/Immagini.", kFiles));
+    const wxString soundsDone = expected::WithFolderSeparators(
+        wxString::Format("%zu file audio convertiti e salvati nella cartella Conversioni/Audio.", kFiles));
+    for (const size_t width : kPoolWidths)
+    {
+        SCOPED_TRACE(testing::Message() << width << " at once");
+        WorkersAtOnceSetTo atOnce(width);
+        {
+            ProgramOutput output;
+            ImageConverter dialog(wxTheApp->GetTopWindow());
+            dialog.SelectFiles(images);
+            wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox("Completato", imagesDone, kResultsBox));
+            EXPECT_EQ(FolderContent(ProgramOutput::Folder("Immagini")).size(), kFiles);
+        }
+        {
+            ProgramOutput output;
+            AudioConverter dialog(wxTheApp->GetTopWindow());
+            dialog.SelectFiles(sounds);
+            wxTEST_DIALOG(Click(AudioConvert(dialog)), ExpectMessageBox("Completato", soundsDone, kResultsBox));
+            EXPECT_EQ(FolderContent(ProgramOutput::Folder("Audio")).size(), kFiles);
         }
     }
 }

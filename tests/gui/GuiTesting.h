@@ -188,6 +188,24 @@ private:
     std::chrono::milliseconds m_saved;
 };
 
+// Runs the conversions of a dialog this many at a time while it lives.
+class WorkersAtOnceSetTo
+{
+public:
+    explicit WorkersAtOnceSetTo(size_t width) : m_saved(WorkersAtOnce()) { WorkersAtOnce() = width; }
+    ~WorkersAtOnceSetTo() { WorkersAtOnce() = m_saved; }
+    WorkersAtOnceSetTo(const WorkersAtOnceSetTo&) = delete;
+    WorkersAtOnceSetTo& operator=(const WorkersAtOnceSetTo&) = delete;
+
+private:
+    size_t m_saved;
+};
+
+// The pool widths the batch tests run at, whatever the machine: one at a
+// time, two as a small laptop, and sixteen, which a two-core machine then
+// runs side by side as a many-core one does.
+constexpr size_t kPoolWidths[] = {1, 2, 16};
+
 // Picks a file whose path, given as the file system's bytes, is not valid
 // text: GTK's chooser finds the file, but the dialog cannot give its path.
 class PickUnnamableFile : public wxExpectModalBase<wxFileDialog, PickUnnamableFile>
