@@ -12,10 +12,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "common/WorkerProcess.h"
 
 namespace
 {
@@ -167,14 +174,20 @@ bool AddRules(scmp_filter_ctx filter)
         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
                          SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(self))) == 0 &&
         // isatty on standard error, as stdio asks before its first write.
-        seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0) == 0;
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0) == 0 &&
+        // Decoders name their threads (dav1d's AVIF threads among them);
+        // nothing else prctl can do is let through.
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
+                         SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(PR_SET_NAME))) == 0;
 }
 
 // The filter as the kernel takes it, compiled by libseccomp; empty when it
 // could not be made.
 std::vector<sock_filter> CompiledFilter()
 {
-    const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
+    // A call the rules do not name traps into StopAtFilteredCall, which
+    // ends the worker as a refused call always did.
+    const Filter filter(seccomp_init(SCMP_ACT_TRAP));
     if (!filter || !AddRules(filter.get()))
         return {};
     const int memory = static_cast<int>(syscall(SYS_memfd_create, "seccomp", 0));
@@ -196,10 +209,109 @@ std::vector<sock_filter> CompiledFilter()
     return program;
 }
 
+// Whether the developer asked for the worker's trace (WXTRACE, as the
+// toolkit reads it): the worker then says which call the filter stopped.
+bool WorkerTraceWanted()
+{
+    const char* masks = std::getenv("WXTRACE");
+    if (!masks)
+        return false;
+    std::string rest = masks;
+    for (size_t start = 0; start <= rest.size();)
+    {
+        const size_t end = std::min(rest.find_first_of(",;:", start), rest.size());
+        if (rest.compare(start, end - start, kWorkerTrace) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The names of the system calls, looked up ahead: the signal handler may
+// not allocate. Empty unless the trace is wanted.
+struct CallNames
+{
+    std::vector<std::unique_ptr<char, decltype(&std::free)>> names;
+
+    const char* Of(long call) const
+    {
+        return call >= 0 && static_cast<size_t>(call) < names.size() && names[static_cast<size_t>(call)]
+                   ? names[static_cast<size_t>(call)].get()
+                   : "?";
+    }
+};
+
+CallNames& FilteredCallNames()
+{
+    static CallNames names;
+    return names;
+}
+
+void LookUpCallNames()
+{
+    constexpr int kCalls = 512;
+    CallNames& table = FilteredCallNames();
+    for (int call = 0; call < kCalls; ++call)
+        table.names.emplace_back(seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, call), &std::free);
+}
+
+// Writes the number in decimal into the end of `buffer`; returns where it starts.
+char* Decimal(long value, char* end)
+{
+    char* at = end;
+    const bool negative = value < 0;
+    unsigned long digits = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do
+        *--at = static_cast<char>('0' + digits % 10);
+    while ((digits /= 10) != 0);
+    if (negative)
+        *--at = '-';
+    return at;
+}
+
+void WriteText(const char* text)
+{
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// A call the filter does not allow ends the worker with SIGSYS; the call
+// itself never runs. Under the worker's trace, one line on standard error
+// names it first, so that a library that needs a call the filter lacks is
+// found from the trace instead of the kernel's audit log.
+void StopAtFilteredCall(int, siginfo_t* info, void*)
+{
+    if (!FilteredCallNames().names.empty())
+    {
+        char number[24];
+        WriteText("Trace: (");
+        WriteText(kWorkerTrace);
+        WriteText(") worker stopped by the system-call filter at call ");
+        number[sizeof number - 1] = '\0';
+        WriteText(Decimal(info->si_syscall, number + sizeof number - 1));
+        WriteText(" (");
+        WriteText(FilteredCallNames().Of(info->si_syscall));
+        WriteText(")\n");
+    }
+    // SA_RESETHAND made the action the default again, and SA_NODEFER leaves
+    // the signal unblocked: this ends the whole process at once.
+    syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), SIGSYS);
+}
+
+bool TrapFilteredCalls()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_sigaction = StopAtFilteredCall;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGSYS, &action, nullptr) == 0;
+}
+
 // In force for every thread of the process at once.
 bool FilterSystemCalls(std::vector<sock_filter>& program)
 {
-    if (program.empty())
+    if (program.empty() || !TrapFilteredCalls())
         return false;
     const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
     return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
@@ -246,6 +358,8 @@ void PrepareLockDown()
     {
         ahead.ruleset = NoFileSystemRuleset();
         ahead.program = CompiledFilter();
+        if (WorkerTraceWanted())
+            LookUpCallNames();
     }
     ahead.ready = true;
 }

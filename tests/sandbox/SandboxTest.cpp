@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -176,6 +177,53 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
     // Nothing happened to the files the acts aimed at.
     EXPECT_TRUE(Opens(secret, O_RDONLY));
     EXPECT_FALSE(Opens(scratch / "nuovo.txt", O_RDONLY));
+}
+
+// A call the filter stops ends the worker as before; under the worker's
+// trace it is named first, on standard error, so that a library that needs
+// a call the filter lacks is found from the trace alone.
+TEST(Lockdown, NamesTheCallItStopsUnderTheTrace)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "builds with AddressSanitizer leave out the system call filter";
+#endif
+    const std::string named =
+        "stopped by the system-call filter at call " + std::to_string(SYS_getppid) + " (getppid)\n";
+    const struct
+    {
+        const char* trace;
+        std::string expected;
+    } cases[] = {
+        {"quarbo.worker", named},
+        {"other,quarbo.worker", named},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            dup2(ends[1], STDERR_FILENO);
+            setenv("WXTRACE", c.trace, 1);
+            WorkerSide::LockDown();
+            syscall(SYS_getppid);
+            _exit(0);
+        }
+        close(ends[1]);
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<size_t>(n));
+        close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << c.trace;
+        const std::string tail = said.substr(said.size() - std::min(said.size(), c.expected.size()));
+        EXPECT_EQ(tail, c.expected) << c.trace << ": " << said;
+        EXPECT_EQ(said.find('\n'), said.empty() ? std::string::npos : said.size() - 1) << "one line: " << said;
+    }
 }
 
 // What a conversion does with the two handles it was given, and the memory
