@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -14,11 +15,25 @@ SourceStream& StreamOf(fi_handle handle)
     return *static_cast<SourceStream*>(handle);
 }
 
+// A reader that asks again and again for bytes past the end of the file is
+// in a loop it will not leave: FreeImage's JNG reader, on a file that ends
+// after its signature, reads the next chunk for ever. Such a worker gives up
+// as a crashing one does; no reader that works asks this often in a row.
+constexpr unsigned kEmptyReadsInARow = 4096;
+
+// What a short read leaves of the buffer is zeroed: some of FreeImage's
+// readers ignore the count and parse the buffer all the same, and would parse
+// whatever their stack last held.
 unsigned DLL_CALLCONV ReadFromStream(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
     if (size == 0)
         return 0;
-    return static_cast<unsigned>(StreamOf(handle).Read(buffer, std::size_t(size) * count) / size);
+    const std::size_t wanted = std::size_t(size) * count;
+    const std::size_t read = StreamOf(handle).Read(buffer, wanted);
+    std::memset(static_cast<char*>(buffer) + read, 0, wanted - read);
+    if (wanted > 0 && StreamOf(handle).EmptyReadsInARow() > kEmptyReadsInARow)
+        std::abort();
+    return static_cast<unsigned>(read / size);
 }
 
 // The source is only read: a decoder that tries to write has gone astray.
@@ -70,6 +85,7 @@ std::size_t SourceStream::Read(void* into, std::size_t size)
 {
     const std::size_t read = ReadAt(static_cast<std::uint64_t>(m_position), into, size);
     m_position += static_cast<std::int64_t>(read);
+    m_emptyReads = read == 0 && size > 0 ? m_emptyReads + 1 : 0;
     return read;
 }
 

@@ -25,6 +25,8 @@ public:
     bool Seek(std::int64_t position);
     std::int64_t Tell() const { return m_position; }
     std::int64_t Size() const;
+    // How many reads in a row, up to the last one, gave nothing.
+    unsigned EmptyReadsInARow() const { return m_emptyReads; }
 
 private:
     std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
@@ -33,6 +35,7 @@ private:
     std::vector<std::uint8_t> m_head;
     std::uint64_t m_resumeAt;
     std::int64_t m_position = 0;
+    unsigned m_emptyReads = 0;
 };
 
 // The stream FreeImage reads the file in the given format through: the file

@@ -529,6 +529,14 @@ TEST(Worker, EndsInTheStageWhereTheLibraryCrashedOrHung)
     EXPECT_EQ(ConvertAudioInWorker({folder / "loop.wav", "MP3"}, Quick(kStuckAfter)), kSourceDoesNotOpen);
     EXPECT_EQ(ConvertImageInWorker({folder / "loop.png", "JPG", "10", "10"}, Quick(kStuckAfter)), kUnreadable);
     EXPECT_EQ(ConvertImageInWorker({folder / "crash.cut", "PNG", "100", "1"}, Quick()), kUnreadable);
+    // A JNG that ends after its signature: FreeImage reads the next chunk for
+    // ever. The worker gives up by itself, long before any limit of the
+    // program's would end it.
+    WriteBytes(folder / "vuota.jng", std::string("\x8bJNG\r\n\x1a\n", 8));
+    for (const char* label : {"PNG", "JPG"})
+        EXPECT_EQ(ConvertImageInWorker({folder / "vuota.jng", label, "10", "1"}, Quick(std::chrono::hours(1))),
+                  kUnreadable)
+            << label;
 
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Audio", "loop.mp3")));
     EXPECT_FALSE(wxFileName::FileExists(ProgramOutput::File("Immagini", "loop.jpg")));
