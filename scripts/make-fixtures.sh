@@ -12,6 +12,7 @@
 # top-left quarter of each side):
 #   rosso-in-alto.heic     60 x 40 red corner, heif-enc -q 95
 #   rosso-in-alto.avif     the same, avifenc -c rav1e -s 10
+#   rosso-in-alto-10.avif, rosso-in-alto-12.avif   the same at 10 and 12 bits (-d 10, -d 12)
 #   girata.avif            the same, stored with irot 1 (a quarter turn anticlockwise)
 #   capovolta.avif         the same, stored with imir 0 (upside down)
 #   trasparente.heic/.avif 40 x 20 red, its right half fully transparent
@@ -125,6 +126,8 @@ heif trasparente.png trasparente.heic
 heif camera.jpg camera.heic
 heif p3.png p3.heic
 avif rosso-in-alto.png rosso-in-alto.avif
+avif rosso-in-alto.png rosso-in-alto-10.avif -d 10
+avif rosso-in-alto.png rosso-in-alto-12.avif -d 12
 avif rosso-in-alto.png girata.avif --irot 1
 avif rosso-in-alto.png capovolta.avif --imir 0
 avif trasparente.png trasparente.avif
