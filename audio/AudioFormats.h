@@ -6,7 +6,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "audio/AudioTags.h"
+#include "audio/codec/AudioTags.h"
 
 // One entry of the audio dialog's list and how libsndfile writes it.
 struct AudioFormat

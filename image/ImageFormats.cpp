@@ -1,6 +1,6 @@
 #include "image/ImageFormats.h"
 
-#include "image/IconFile.h"
+#include "image/codec/IconFile.h"
 
 namespace
 {

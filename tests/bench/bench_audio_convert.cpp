@@ -12,7 +12,7 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
-#include "audio/AudioConversion.h"
+#include "audio/codec/AudioConversion.h"
 #include "common/WorkerJob.h"
 
 int main(int argc, char** argv)

@@ -37,11 +37,11 @@
 #include "common/NativePath.h"
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
-#include "image/FreeImageBitmap.h"
-#include "image/ImageConversion.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "image/codec/ImageConversion.h"
 #include "image/ImageFormats.h"
-#include "image/ImageScaling.h"
-#include "image/WebpWriter.h"
+#include "image/codec/ImageScaling.h"
+#include "image/codec/WebpWriter.h"
 
 namespace
 {

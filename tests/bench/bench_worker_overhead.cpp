@@ -23,13 +23,13 @@
 #endif
 #include <wx/init.h>
 
-#include "audio/AudioConversion.h"
+#include "audio/codec/AudioConversion.h"
 #include "common/NativePath.h"
 #include "common/WorkerLockdown.h"
 #include "common/WorkerJob.h"
-#include "image/FreeImageBitmap.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "image/codec/ImageConversion.h"
+#include "image/codec/ImageSize.h"
 
 namespace
 {

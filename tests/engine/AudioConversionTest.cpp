@@ -15,7 +15,7 @@
 #include "Fixtures.h"
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "audio/codec/AudioConversion.h"
 #include "audio/AudioFormats.h"
 #include "common/OutputPaths.h"
 #include "common/WorkerJob.h"

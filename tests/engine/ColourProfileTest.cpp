@@ -8,9 +8,9 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/PngProfile.h"
-#include "image/SourceStream.h"
+#include "image/codec/ImageConversion.h"
+#include "image/codec/PngProfile.h"
+#include "image/codec/SourceStream.h"
 
 using namespace fixtures;
 

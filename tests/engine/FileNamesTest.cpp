@@ -6,9 +6,9 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "audio/codec/AudioConversion.h"
 #include "common/WorkerJob.h"
-#include "image/ImageConversion.h"
+#include "image/codec/ImageConversion.h"
 
 using namespace fixtures;
 

@@ -10,7 +10,7 @@
 
 #include "BmpResults.h"
 #include "PhotoFixtures.h"
-#include "image/FreeImageFile.h"
+#include "image/codec/FreeImageFile.h"
 
 #include <jpeglib.h>
 

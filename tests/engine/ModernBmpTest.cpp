@@ -10,8 +10,8 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageConversion.h"
+#include "image/codec/ImageSize.h"
 
 using namespace fixtures;
 

@@ -28,8 +28,8 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
-#include "image/ImageConversion.h"
+#include "audio/codec/AudioConversion.h"
+#include "image/codec/ImageConversion.h"
 #include "image/ImageFormats.h"
 
 using namespace fixtures;

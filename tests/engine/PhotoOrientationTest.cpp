@@ -9,10 +9,10 @@
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/FreeImageFile.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
-#include "image/SourceStream.h"
+#include "image/codec/FreeImageFile.h"
+#include "image/codec/ImageConversion.h"
+#include "image/codec/ImageSize.h"
+#include "image/codec/SourceStream.h"
 
 using namespace fixtures;
 

@@ -12,8 +12,8 @@
 #include "TempFolder.h"
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/WebpWriter.h"
+#include "image/codec/ImageConversion.h"
+#include "image/codec/WebpWriter.h"
 
 using namespace fixtures;
 

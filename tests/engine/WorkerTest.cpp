@@ -31,13 +31,13 @@
 #include "MisbehavingFiles.h"
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "audio/codec/AudioConversion.h"
 #include "audio/AudioOutcomes.h"
 #include "common/WorkerJob.h"
 #include "common/OutputFile.h"
 #include "common/SourceFile.h"
 #include "common/WorkerProcess.h"
-#include "image/ImageConversion.h"
+#include "image/codec/ImageConversion.h"
 #include "image/ImageOutcomes.h"
 
 using namespace fixtures;

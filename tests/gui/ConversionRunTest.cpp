@@ -26,7 +26,7 @@
 #include "common/NativePath.h"
 #include "common/gui/FolderOpener.h"
 #include "image/ImageConverter.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageSize.h"
 
 using namespace std::chrono_literals;
 

@@ -17,7 +17,7 @@
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageSize.h"
 
 namespace
 {
