@@ -7,7 +7,7 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 
 namespace fixtures
 {

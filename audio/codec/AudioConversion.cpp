@@ -116,19 +116,3 @@ Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, Output
     WriteTags(destination.get(), sound.tags, target->tagText);
     return Transfer(ReadAhead(std::move(source)), std::move(destination), output, progress);
 }
-
-Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& outputFolder,
-                     const ProgressObserver& progress)
-{
-    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
-        return *refusal;
-    const wxString outputPath =
-        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
-    if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
-        return *refusal;
-    SourceFile source = SourceFile::Open(request.sourcePath);
-    OutputFile output(outputPath);
-    const Outcome outcome = ConvertAudio(request, source, output, progress);
-    return PublishedAudio(AudioOutcomeShown({outcome.ending, outcome.detail}, output, outputPath).value_or(outcome),
-                          output);
-}

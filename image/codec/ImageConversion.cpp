@@ -641,20 +641,6 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
     return SaveScaled(std::move(image), source.profile, target, output, progress);
 }
 
-Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
-                     const ProgressObserver& progress)
-{
-    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
-        return *refusal;
-    const wxString outputPath =
-        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
-    if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
-        return *refusal;
-    SourceFile source = SourceFile::Open(request.sourcePath);
-    OutputFile output(outputPath);
-    return PublishedImage(ConvertImage(request, source, output, progress), output);
-}
-
 std::optional<PixelSize> ImageSizeForFields(const wxString& name, SourceFile& source)
 {
     return ImageSizeByExtension(name, source);

@@ -7,9 +7,8 @@
 #include "common/Outcome.h"
 #include "common/OutputFile.h"
 #include "common/SourceFile.h"
-#include "common/OutputPaths.h"
 #include "common/Progress.h"
-#include "image/ImageJob.h"
+#include "image/ImageRequest.h"
 #include "image/PixelSize.h"
 
 // Converts and scales one image read from source into output, both opened
@@ -17,12 +16,6 @@
 // output is completed, not put in place. The source's name (its extension)
 // tells its format only when its signature does not.
 Outcome ConvertImage(const ImageRequest& request, SourceFile& source, OutputFile& output,
-                     const ProgressObserver& progress = {});
-
-// The same in this process, as the program and its worker do it together:
-// the refusals, opening the source and the output, the conversion and
-// putting the result into the folder the rule gives for image results.
-Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
                      const ProgressObserver& progress = {});
 
 // The size of a picture for the dialog's fields, as the worker reads it from

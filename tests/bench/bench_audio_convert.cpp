@@ -12,7 +12,8 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
-#include "audio/codec/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "common/WorkerJob.h"
 
 int main(int argc, char** argv)

@@ -38,7 +38,7 @@
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
 #include "image/codec/FreeImageBitmap.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 #include "image/ImageFormats.h"
 #include "image/codec/ImageScaling.h"
 #include "image/codec/WebpWriter.h"

@@ -23,13 +23,14 @@
 #endif
 #include <wx/init.h>
 
-#include "audio/codec/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "common/NativePath.h"
 #include "common/WorkerLockdown.h"
 #include "common/WorkerJob.h"
 #include "image/codec/FreeImageBitmap.h"
-#include "image/codec/ImageConversion.h"
 #include "image/codec/ImageSize.h"
+#include "image/ImageJob.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 #include "image/codec/PngProfile.h"
 #include "image/codec/SourceStream.h"
 

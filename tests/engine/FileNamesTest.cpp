@@ -6,9 +6,9 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
-#include "audio/codec/AudioConversion.h"
+#include "audio/AudioJob.h"
 #include "common/WorkerJob.h"
-#include "image/codec/ImageConversion.h"
+#include "image/ImageJob.h"
 
 using namespace fixtures;
 

@@ -14,7 +14,7 @@
 #include "TempFolder.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 
 using namespace fixtures;
 

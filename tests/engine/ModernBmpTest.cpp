@@ -10,7 +10,7 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 #include "image/codec/ImageSize.h"
 
 using namespace fixtures;

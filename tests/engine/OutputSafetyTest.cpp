@@ -28,8 +28,7 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
-#include "audio/codec/AudioConversion.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 #include "image/ImageFormats.h"
 
 using namespace fixtures;

@@ -10,7 +10,7 @@
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
 #include "image/codec/FreeImageFile.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 #include "image/codec/ImageSize.h"
 #include "image/codec/SourceStream.h"
 

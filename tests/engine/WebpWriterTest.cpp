@@ -12,7 +12,7 @@
 #include "TempFolder.h"
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
-#include "image/codec/ImageConversion.h"
+#include "InProcessConversion.h"
 #include "image/codec/WebpWriter.h"
 
 using namespace fixtures;

@@ -31,13 +31,14 @@
 #include "MisbehavingFiles.h"
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
-#include "audio/codec/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "audio/AudioOutcomes.h"
 #include "common/WorkerJob.h"
 #include "common/OutputFile.h"
 #include "common/SourceFile.h"
 #include "common/WorkerProcess.h"
-#include "image/codec/ImageConversion.h"
+#include "image/ImageJob.h"
 #include "image/ImageOutcomes.h"
 
 using namespace fixtures;
