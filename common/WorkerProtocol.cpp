@@ -8,8 +8,8 @@
 
 namespace
 {
-// Requests are laid out by their own job (image/ImageJob.cpp,
-// audio/AudioJob.cpp), whose readers check their fields.
+// Requests are laid out by their own medium (image/ImageRequest.cpp,
+// audio/AudioRequest.cpp), whose readers check their fields.
 constexpr size_t kLaidOutByItsJob = SIZE_MAX;
 
 struct KindInfo

@@ -44,7 +44,9 @@ struct ReportedSize
 
 // Raised whenever a record changes shape or meaning: the program and a worker
 // of another build then refuse each other instead of misreading each other.
-constexpr int kProtocolVersion = 6;
+// tests/golden/ pins each version's bytes, so a change of shape fails its
+// test until this is raised.
+constexpr int kProtocolVersion = 7;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind
@@ -52,12 +54,12 @@ enum class RecordKind
     Hello,        // worker, at once on starting: the protocol version it speaks
     Files,        // program, before a request: the names of the source and the
                   // output it hands over (empty for none)
-    ImageRequest, // program: what image/ImageJob.cpp lays out
-    AudioRequest, // program: what audio/AudioJob.cpp lays out
+    ImageRequest, // program: what image/ImageRequest.cpp lays out
+    AudioRequest, // program: what audio/AudioRequest.cpp lays out
     Stage,        // worker: the stage it enters and how much of it is done, again
                   // for each block of a long copy
     Outcome,      // worker, last: the ending of its procedure's table and its detail
-    SizeRequest,  // program: the picture whose size the dialog's fields show (image/ImageJob.cpp)
+    SizeRequest,  // program: the picture whose size the dialog's fields show (image/ImageRequest.cpp)
     Size,         // worker, last: that image's width and height
 };
 
