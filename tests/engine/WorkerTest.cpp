@@ -36,6 +36,7 @@
 #include "audio/AudioOutcomes.h"
 #include "common/WorkerJob.h"
 #include "common/OutputFile.h"
+#include "common/Sanitizer.h"
 #include "common/SourceFile.h"
 #include "common/WorkerProcess.h"
 #include "image/ImageJob.h"
@@ -266,9 +267,8 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
 
 TEST(Worker, IsHeldToItsMemoryLimit)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
     if (RunningUnderWine())
         GTEST_SKIP() << "Wine accepts a job's memory limit but does not enforce it";
     TempFolder folder;
@@ -608,11 +608,7 @@ constexpr long kHostileMemoryKiB = 16 * 1024;
 // resident memory follows all that was ever allocated, which a flood of
 // small records runs up by the second: only the plain build measures what
 // the program holds.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kResidentMemoryIsHeldMemory = false;
-#else
-constexpr bool kResidentMemoryIsHeldMemory = true;
-#endif
+constexpr bool kResidentMemoryIsHeldMemory = !kAddressSanitizer;
 } // namespace
 
 // A worker taken over by a crafted file may say anything: the program holds
