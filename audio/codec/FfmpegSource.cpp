@@ -219,7 +219,7 @@ bool FfmpegSource::Open()
     if (stream.duration != AV_NOPTS_VALUE)
         frames = Av().av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     else if (m_format->duration != AV_NOPTS_VALUE)
-        frames = Av().av_rescale_q(m_format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
+        frames = Av().av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
     // Some containers keep their tags on the file, others on the sound's stream.
     const AudioTags tags = TagsByName([&](const char* name) -> const char* {
         for (const AVDictionary* metadata : {m_format->metadata, stream.metadata})
