@@ -7,19 +7,13 @@
 
 #include <sndfile.h>
 
+#include "audio/AudioFormats.h"
+
 // The words that make a recording findable in a music library: title,
 // artist, album, date, track number, genre, comment and copyright, each as
 // libsndfile's string id (SF_STR_*) with its text in UTF-8. A tag the source
 // does not have is not listed.
 using AudioTags = std::vector<std::pair<int, std::string>>;
-
-// How a target format stores tag texts.
-enum class TagText
-{
-    Utf8,
-    // libsndfile hands MP3 tags to LAME as ISO 8859-1.
-    Latin1,
-};
 
 // The tags libsndfile read from a source.
 AudioTags ReadTags(SNDFILE* file);

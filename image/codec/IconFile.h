@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "image/FreeImageInclude.h"
+#include "image/ImageFormats.h"
 
 // Windows icons: one file holding the same picture at several sizes, each a
 // square, from which the system and browsers pick the one that fits.
-
-// An icon side is at most this long.
-constexpr unsigned kLargestIconSide = 256;
 
 // The sides an icon whose largest image is `largest` holds: that one, then
 // every smaller standard side, largest first.
