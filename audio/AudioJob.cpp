@@ -43,8 +43,7 @@ Outcome ConvertAudioInto(const AudioRequest& request, const OutputFolderRule& ou
 {
     if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
         return *refusal;
-    const wxString outputPath =
-        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
+    const wxString outputPath = OutputFilePath(outputFolder(OutputKind::Audio), request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     SourceFile source = SourceFile::Open(request.sourcePath);

@@ -38,8 +38,7 @@ Outcome ConvertImageInto(const ImageRequest& request, const OutputFolderRule& ou
 {
     if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
         return *refusal;
-    const wxString outputPath =
-        OutputFilePath(outputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
+    const wxString outputPath = OutputFilePath(outputFolder(OutputKind::Images), request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     SourceFile source = SourceFile::Open(request.sourcePath);

@@ -45,7 +45,7 @@ protected:
     // The result's path.
     wxString Convert(const wxString& source, const char* label)
     {
-        const Outcome outcome = ConvertImage({source, label, "40", "20"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, label, "40", "20"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome, expected::image::kConverted) << label;

@@ -47,7 +47,7 @@ protected:
     // The picture converted at its own width, and the result's path.
     wxString Convert(const wxString& source, const char* label, unsigned width)
     {
-        const Outcome outcome = ConvertImage({source, label, std::to_string(width), "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, label, std::to_string(width), "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome, expected::image::kConverted) << label;
@@ -160,7 +160,7 @@ TEST_F(HeifTest, DamagedFilesAreNotRecognised)
         SCOPED_TRACE(c.why);
         const wxString source = m_folder / "rotta.heic";
         WriteBytes(source, c.bytes);
-        const Outcome outcome = ConvertImage({source, "PNG", "60", "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, "PNG", "60", "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome, expected::image::kUnreadableSource);

@@ -37,7 +37,7 @@ protected:
     // Runs a conversion into this test's folder, counting the rule's calls.
     Outcome Convert(const wxString& source, const wxString& label, const wxString& width, const wxString& height = "1")
     {
-        return ConvertImage({source, label, width, height}, [this](const wxString& kind) {
+        return ConvertImage({source, label, width, height}, [this](OutputKind kind) {
             ++m_ruleCalls;
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });

@@ -80,7 +80,7 @@ protected:
     // The source converted to PNG at its own width: every pixel, alpha included.
     FreeImageBitmap AsPng(const wxString& source, const wxString& width)
     {
-        const Outcome outcome = ConvertImage({source, "PNG", width, "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, "PNG", width, "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome.caption, "Completato") << source;
@@ -191,7 +191,7 @@ TEST_F(ModernBmpTest, HostileHeadersAreRefusedBeforeAnythingLarge)
         SCOPED_TRACE(c.why);
         const wxString source = m_folder / "ostile.bmp";
         WriteBytes(source, c.bytes);
-        const Outcome outcome = ConvertImage({source, "PNG", "31", "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, "PNG", "31", "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome.text, "Formato del file originale non riconosciuto o impossibile da caricare.");

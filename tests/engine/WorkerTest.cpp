@@ -48,7 +48,7 @@ namespace
 {
 OutputFolderRule FolderIn(const TempFolder& folder)
 {
-    return [&folder](const wxString& kind) { return OutputFolderIn(folder.Path() + "/", kind); };
+    return [&folder](OutputKind kind) { return OutputFolderIn(folder.Path() + "/", kind); };
 }
 
 WorkerOptions Quick(std::chrono::milliseconds inactivity = std::chrono::seconds(20))
@@ -426,7 +426,7 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
 
     // Ended as soon as it says it writes: the rest of the copy takes far longer.
     const SourceFile source = SourceFile::Open(song);
-    OutputFile result(OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), song, "MP3"));
+    OutputFile result(OutputFilePath(OutputFolder(OutputKind::Audio), song, "MP3"));
     WorkerJob job(AudioRequestRecord(request), Quick(), {source.Handle(), result.Handle()});
     ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)) || job.Run().wroteOutput; }));
     ASSERT_FALSE(job.Finished());
