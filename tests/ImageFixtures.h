@@ -11,7 +11,7 @@
 
 #include "common/NativePath.h"
 #include "image/codec/FreeImageBitmap.h"
-#include "image/codec/FreeImageFile.h"
+#include "ImageFiles.h"
 
 // Small images made with FreeImage itself, and ways to look into the results.
 namespace fixtures

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <sndfile.h>
-#include <wx/string.h>
 
 #include "common/OutputFile.h"
 #include "common/SourceFile.h"
@@ -17,11 +16,6 @@ struct SndFileCloser
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
-
-// Opens the file by its path: narrow in the file system's encoding off
-// Windows, the whole wide path on Windows. The conversion itself reads
-// through an open source instead (OpenSndFileSource).
-SndFile OpenSndFile(const wxString& path, int mode, SF_INFO& info);
 
 // libsndfile reads and writes through these hooks on the program's own
 // files: the source the conversion already has open, and the output, which

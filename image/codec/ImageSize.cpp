@@ -53,11 +53,6 @@ std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFil
     return layout->Upright();
 }
 
-std::optional<PixelSize> ImageSizeByExtension(const wxString& path)
-{
-    return ImageSizeByExtension(path, SourceFile::Open(path));
-}
-
 std::optional<PixelSize> ImageSizeByExtension(const wxString& name, const SourceFile& file)
 {
     if (!file.IsOpen())

@@ -28,9 +28,7 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const Sourc
 // The size of the image in the open file as a viewer shows it, turned upright.
 std::optional<PixelSize> ReadImageSize(FREE_IMAGE_FORMAT format, const SourceFile& file);
 
-// The same for the file at path, the format told by its name's extension
-// (HEIF and AVIF by their first bytes); none when it is not a regular file
-// that can be read.
-std::optional<PixelSize> ImageSizeByExtension(const wxString& path);
-// The same for a source already open, named `name`.
+// The same for a source already open, named `name`, the format told by its
+// name's extension (HEIF and AVIF by their first bytes); none when it is not
+// open.
 std::optional<PixelSize> ImageSizeByExtension(const wxString& name, const SourceFile& file);

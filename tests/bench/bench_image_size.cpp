@@ -17,7 +17,7 @@
 
 #include "common/NativePath.h"
 #include "image/codec/FreeImageBitmap.h"
-#include "image/codec/FreeImageFile.h"
+#include "ImageFiles.h"
 #include "image/codec/ImageSize.h"
 
 namespace

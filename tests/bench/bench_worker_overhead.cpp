@@ -29,6 +29,7 @@
 #include "common/WorkerLockdown.h"
 #include "common/WorkerJob.h"
 #include "image/codec/FreeImageBitmap.h"
+#include "ImageFiles.h"
 #include "image/codec/ImageSize.h"
 #include "image/ImageJob.h"
 

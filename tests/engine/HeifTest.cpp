@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
 #include "InProcessConversion.h"
+#include "ImageFiles.h"
 #include "image/codec/ImageSize.h"
 #include "image/codec/PngProfile.h"
 #include "image/codec/SourceStream.h"

@@ -10,6 +10,7 @@
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "image/codec/ImageHeader.h"
+#include "ImageFiles.h"
 #include "image/codec/ImageSize.h"
 #include "image/codec/SourceStream.h"
 

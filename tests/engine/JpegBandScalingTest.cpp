@@ -10,7 +10,7 @@
 
 #include "BmpResults.h"
 #include "PhotoFixtures.h"
-#include "image/codec/FreeImageFile.h"
+#include "ImageFiles.h"
 
 #include <jpeglib.h>
 

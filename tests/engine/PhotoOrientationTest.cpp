@@ -9,7 +9,7 @@
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/codec/FreeImageFile.h"
+#include "ImageFiles.h"
 #include "InProcessConversion.h"
 #include "image/codec/ImageSize.h"
 #include "image/codec/SourceStream.h"

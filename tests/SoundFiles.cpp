@@ -4,7 +4,7 @@
 #define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
 #endif
 
-#include "audio/codec/SndFile.h"
+#include "SoundFiles.h"
 
 #include "common/NativePath.h"
 
