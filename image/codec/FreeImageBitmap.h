@@ -12,3 +12,9 @@ struct FreeImageUnload
 };
 
 using FreeImageBitmap = std::unique_ptr<FIBITMAP, FreeImageUnload>;
+
+// A bitmap of FreeImage's standard type with 32 bits per pixel: 8-bit RGBA.
+inline bool IsStandard32Bits(FIBITMAP* bitmap)
+{
+    return FreeImage_GetImageType(bitmap) == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32;
+}
