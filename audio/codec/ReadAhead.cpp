@@ -1,13 +1,14 @@
 #include "audio/codec/ReadAhead.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "common/BoundedQueue.h"
 
 namespace
 {
@@ -24,11 +25,7 @@ public:
 
     ~ReadAheadSource() override
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
+        m_blocks.Close();
         m_reader.join();
     }
 
@@ -50,11 +47,9 @@ public:
         return done;
     }
 
-    bool Failed() const override
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_ended && m_failed;
-    }
+    // Known once the reader has closed the queue, which it does only after
+    // setting it.
+    bool Failed() const override { return m_failed; }
 
 private:
     std::int64_t FramesIn(const std::vector<float>& block) const
@@ -65,14 +60,11 @@ private:
     // Takes the next block read ahead; false once the source has ended.
     bool NextBlock()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_blocks.empty() || m_ended; });
-        if (m_blocks.empty())
+        std::optional<std::vector<float>> block = m_blocks.Pop();
+        if (!block)
             return false;
-        m_current = std::move(m_blocks.front());
-        m_blocks.pop_front();
+        m_current = std::move(*block);
         m_used = 0;
-        m_changed.notify_all();
         return true;
     }
 
@@ -83,30 +75,21 @@ private:
             std::vector<float> block(static_cast<std::size_t>(kBlockFrames * m_channels));
             const std::int64_t read = m_source->Read(block.data(), kBlockFrames);
             block.resize(static_cast<std::size_t>(read * m_channels));
-            std::unique_lock<std::mutex> lock(m_mutex);
             if (read == 0)
             {
-                m_ended = true;
                 m_failed = m_source->Failed();
-                m_changed.notify_all();
+                m_blocks.Close();
                 return;
             }
-            m_changed.wait(lock, [this] { return m_blocks.size() < kBlocksAhead || m_stopped; });
-            if (m_stopped)
+            if (!m_blocks.Push(std::move(block)))
                 return;
-            m_blocks.push_back(std::move(block));
-            m_changed.notify_all();
         }
     }
 
     std::unique_ptr<FrameSource> m_source;
     const int m_channels;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::vector<float>> m_blocks;
-    bool m_ended = false;
-    bool m_failed = false;
-    bool m_stopped = false;
+    BoundedQueue<std::vector<float>> m_blocks{kBlocksAhead};
+    std::atomic<bool> m_failed{false};
     // The block being handed out, and how many of its frames already went.
     std::vector<float> m_current;
     std::int64_t m_used = 0;

@@ -1,17 +1,15 @@
 #include "image/codec/ImageScaling.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "image/codec/HelperThreads.h"
+#include "image/codec/RowsAhead.h"
 
 namespace
 {
@@ -20,58 +18,6 @@ constexpr FREE_IMAGE_FILTER kFilter = FILTER_LANCZOS3;
 // More strips than threads, so that a thread that finishes early takes
 // another.
 constexpr unsigned kStripsPerThread = 4;
-
-// One thread per core it may keep busy, and never more than there are cores.
-unsigned ThreadCount(unsigned cores)
-{
-    const unsigned available = std::max(1u, std::thread::hardware_concurrency());
-    return cores == 0 ? available : std::min(cores, available);
-}
-
-// Up to `count` threads running `work`, joined when this goes. A thread that
-// cannot be started leaves its share to the others.
-class Helpers
-{
-public:
-    Helpers(unsigned count, const std::function<void()>& work)
-    {
-        for (unsigned i = 0; i < count; ++i)
-        {
-            try
-            {
-                m_threads.emplace_back(work);
-            }
-            catch (const std::system_error&)
-            {
-                break;
-            }
-        }
-    }
-    ~Helpers()
-    {
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-    Helpers(const Helpers&) = delete;
-    Helpers& operator=(const Helpers&) = delete;
-
-    std::size_t Count() const { return m_threads.size(); }
-
-private:
-    std::vector<std::thread> m_threads;
-};
-
-// Runs job(0) to job(count - 1) on the calling thread and threads - 1 more.
-void RunOnThreads(unsigned threads, unsigned count, const std::function<void(unsigned)>& job)
-{
-    std::atomic<unsigned> next{0};
-    const auto work = [&] {
-        for (unsigned index; (index = next++) < count;)
-            job(index);
-    };
-    const Helpers helpers(threads - 1, work);
-    work();
-}
 
 // Scaling goes across and down in two passes, as FreeImage's does, each a
 // filter applied to every row or every column on its own, rounded to bytes
@@ -320,151 +266,6 @@ unsigned StripEdge(unsigned side, unsigned index, unsigned count)
     return static_cast<unsigned>(std::uint64_t(side) * index / count);
 }
 
-// Pictures are read kBandRows rows at a time.
-constexpr unsigned kBandRows = 32;
-
-// A picture's rows as they are read, kBandRows at a time, taken band by band:
-// with a core to spare, a thread of its own reads a few bands ahead of
-// whoever takes them, so that decoding runs beside scaling; otherwise each
-// band is read when it is taken.
-class RowsAhead
-{
-public:
-    RowsAhead(const RowSource& read, PixelSize size, bool ahead)
-        : m_read(read), m_size(size), m_bands(ahead ? kBandsAhead : 1)
-    {
-        for (Band& band : m_bands)
-        {
-            band.pixels.resize(std::size_t(size.width) * 3 * kBandRows);
-            for (unsigned r = 0; r < kBandRows; ++r)
-                band.rows[r] = band.pixels.data() + std::size_t(r) * size.width * 3;
-            m_free.push_back(&band);
-        }
-        if (!ahead)
-            return;
-        try
-        {
-            m_reader = std::thread([this] { ReadAhead(); });
-        }
-        catch (const std::system_error&)
-        {
-            // Each band is then read as it is taken.
-        }
-    }
-
-    ~RowsAhead()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
-        if (m_reader.joinable())
-            m_reader.join();
-    }
-
-    RowsAhead(const RowsAhead&) = delete;
-    RowsAhead& operator=(const RowsAhead&) = delete;
-
-    // The next `count` rows, which stay as they are until the next Take;
-    // none once reading has failed.
-    const BYTE* const* Take(unsigned count)
-    {
-        Band* band = m_reader.joinable() ? TakeFilled() : ReadNow();
-        if (!band || !band->complete || band->count != count)
-            return nullptr;
-        return band->rows;
-    }
-
-private:
-    static constexpr std::size_t kBandsAhead = 3;
-
-    struct Band
-    {
-        std::vector<BYTE> pixels;
-        BYTE* rows[kBandRows];
-        unsigned count = 0;
-        bool complete = false;
-    };
-
-    bool Fill(Band& band)
-    {
-        band.count = std::min(kBandRows, m_size.height - m_next);
-        m_next += band.count;
-        band.complete = m_read(band.count, band.rows);
-        return band.complete;
-    }
-
-    Band* ReadNow()
-    {
-        if (m_next >= m_size.height)
-            return nullptr;
-        Fill(m_bands.front());
-        return &m_bands.front();
-    }
-
-    void ReadAhead()
-    {
-        for (bool complete = true; complete && m_next < m_size.height;)
-        {
-            Band* band = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_free.empty() || m_stopped; });
-                if (m_stopped)
-                    return;
-                band = m_free.front();
-                m_free.pop_front();
-            }
-            complete = Fill(*band);
-            Hand(m_filled, band);
-        }
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_reading = false;
-        m_changed.notify_all();
-    }
-
-    // The band taken last goes back to be read over, and the next comes.
-    Band* TakeFilled()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_taken)
-        {
-            m_free.push_back(m_taken);
-            m_taken = nullptr;
-            m_changed.notify_all();
-        }
-        m_changed.wait(lock, [this] { return !m_filled.empty() || !m_reading; });
-        if (m_filled.empty())
-            return nullptr;
-        m_taken = m_filled.front();
-        m_filled.pop_front();
-        return m_taken;
-    }
-
-    void Hand(std::deque<Band*>& queue, Band* band)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            queue.push_back(band);
-        }
-        m_changed.notify_all();
-    }
-
-    const RowSource& m_read;
-    const PixelSize m_size;
-    std::vector<Band> m_bands;
-    unsigned m_next = 0; // the next row to read, from the top
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Band*> m_free;
-    std::deque<Band*> m_filled;
-    Band* m_taken = nullptr;
-    bool m_reading = true;
-    bool m_stopped = false;
-    std::thread m_reader;
-};
-
 // A picture's rows as they are read, scaled down as soon as every row an
 // output row draws on has come. The reading thread decodes into a ring of
 // rows, and one other thread (or, on one core, the reader between bands)
@@ -485,7 +286,7 @@ public:
     {
         bool complete = true;
         {
-            const Helpers filter(threads > 1 ? 1 : 0, [this] { FilterAsRowsCome(); });
+            const HelperThreads filter(threads > 1 ? 1 : 0, [this] { FilterAsRowsCome(); });
             for (unsigned row = 0; row < m_size.height && complete;)
             {
                 const unsigned count = std::min(kBandRows, m_size.height - row);
