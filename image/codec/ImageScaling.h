@@ -32,10 +32,11 @@ using RowSource = std::function<bool(unsigned count, BYTE* const* rows)>;
 
 // Scales a 24-bit picture of `size` whose rows come from `read` to `width` x
 // `height`, as ScaleWithLanczos would scale it whole (with the same `turn`),
-// without holding it whole: its first pass runs on bands of rows as they are
-// read, on other cores than the reading one, and the second on the smaller
-// picture that makes. Only a first pass that shrinks runs so; null for one
-// that grows, and when reading or scaling fails. The result takes `like`'s
-// metadata.
+// without holding it whole. Where both passes shrink, both run as the rows
+// are read, on other threads than the reading one, holding no more than a
+// few bands and the result; where only the first does, it runs so and the
+// second runs on the smaller picture it makes. Null when the first pass
+// would grow the picture, and when reading or scaling fails. The result
+// takes `like`'s metadata.
 FreeImageBitmap ScaleRowsWithLanczos(const RowSource& read, PixelSize size, int width, int height, FIBITMAP* like,
                                      unsigned cores = 0, TurnAfter turn = TurnAfter::None);
