@@ -13,7 +13,7 @@
 #include "common/WorkerJob.h"
 #include "common/WorkerProtocol.h"
 #include "image/ImageRequest.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // The program's side of an image conversion: handing the request over,
 // supervising the worker, and putting the result in place. Nothing here

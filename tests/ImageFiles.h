@@ -7,7 +7,7 @@
 
 #include "common/SourceFile.h"
 #include "image/FreeImageInclude.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 #include "image/codec/ImageSize.h"
 
 // Files the tests make and read with FreeImage by their path: the narrow

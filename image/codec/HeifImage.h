@@ -5,7 +5,7 @@
 
 #include "common/SourceFile.h"
 #include "image/codec/FreeImageBitmap.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // HEIC/HEIF (phone photos) and AVIF pictures, read with libheif through the
 // open file. FreeImage reads neither.

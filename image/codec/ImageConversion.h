@@ -9,7 +9,7 @@
 #include "common/SourceFile.h"
 #include "common/Progress.h"
 #include "image/ImageRequest.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // Converts and scales one image read from source into output, both opened
 // by the program: the worker runs this and touches no other file. The

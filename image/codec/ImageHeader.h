@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // What a picture's header says about it, read from its bytes without
 // decoding anything: a JPEG's size from its frame header, an XPM's from its

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "image/codec/FreeImageBitmap.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // Scales to the given size with FreeImage's Lanczos3 filter. An unchanged
 // size is handed on as it is. Standard 24- and 32-bit bitmaps are filtered

@@ -7,7 +7,7 @@
 #include "common/SourceFile.h"
 #include "image/FreeImageInclude.h"
 #include "image/codec/ImageHeader.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 PixelSize SizeOf(FIBITMAP* bitmap);
 

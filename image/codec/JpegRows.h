@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/SourceFile.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // A JPEG decoded a few rows at a time, from the top, with libjpeg-turbo (the
 // library FreeImage decodes JPEG with), set up as FreeImage's loader sets it

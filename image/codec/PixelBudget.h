@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // How large a picture a conversion takes on: the pixels it decodes or makes
 // at the most, and the height a width gives.

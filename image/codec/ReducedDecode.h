@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/FreeImageInclude.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 // The rule for decoding a JPEG at a fraction of its size when the result is
 // much smaller, as FreeImage's load flags and as the scale of its rows.

@@ -7,7 +7,7 @@
 
 #include "common/BoundedQueue.h"
 #include "image/FreeImageInclude.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 #include "image/codec/ImageScaling.h"
 
 // Pictures are read kBandRows rows at a time.

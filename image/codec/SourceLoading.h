@@ -6,7 +6,7 @@
 
 #include "common/SourceFile.h"
 #include "image/FreeImageInclude.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 #include "image/codec/ColourProfile.h"
 #include "image/codec/FreeImageBitmap.h"
 #include "image/codec/ImageHeader.h"
