@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include "common/Outcome.h"
+#include "common/PixelSize.h"
 #include "common/Progress.h"
 
 // The conversation between the program and its conversion worker: records of
@@ -33,13 +34,6 @@ struct EndingReport
 {
     std::size_t ending = 0;
     std::string detail;
-};
-
-// An image's size as the worker reports it.
-struct ReportedSize
-{
-    unsigned width = 0;
-    unsigned height = 0;
 };
 
 // Raised whenever a record changes shape or meaning: the program and a worker
@@ -121,4 +115,4 @@ std::optional<Stage> StageFromRecord(const Record& record);
 // How much of its stage a stage record says is done; nothing counted when unreadable.
 Amount AmountFromRecord(const Record& record);
 std::optional<EndingReport> ReportFromRecord(const Record& record);
-std::optional<ReportedSize> SizeFromRecord(const Record& record);
+std::optional<PixelSize> SizeFromRecord(const Record& record);

@@ -69,8 +69,5 @@ std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions o
     const SourceFile source = SourceFile::Open(path);
     if (!source.IsOpen())
         return std::nullopt;
-    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options, {source.Handle()}).size;
-    if (!size)
-        return std::nullopt;
-    return PixelSize{size->width, size->height};
+    return RunWorker(ImageSizeRequestRecord(path), options, {source.Handle()}).size;
 }
