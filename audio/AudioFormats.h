@@ -6,7 +6,13 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "audio/AudioTags.h"
+// How a target format stores tag texts.
+enum class TagText
+{
+    Utf8,
+    // libsndfile hands MP3 tags to LAME as ISO 8859-1.
+    Latin1,
+};
 
 // One entry of the audio dialog's list and how libsndfile writes it.
 struct AudioFormat

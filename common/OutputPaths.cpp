@@ -27,8 +27,8 @@ wxUniChar Separator()
 {
     return wxFileName::GetPathSeparators(wxPATH_NATIVE)[0];
 }
-} // namespace
 
+// The folder's own name: "Immagini", "Audio".
 wxString OutputFolderName(OutputKind kind)
 {
     for (const OutputFolderRow& row : kOutputFolders)
@@ -36,13 +36,14 @@ wxString OutputFolderName(OutputKind kind)
             return row.name;
     return wxString();
 }
+} // namespace
 
 wxString OutputFolderShownAs(OutputKind kind)
 {
     return kOutputsFolder + wxString(Separator()) + OutputFolderName(kind);
 }
 
-wxString OutputFolder(const wxString& kind)
+wxString OutputFolder(OutputKind kind)
 {
     // The executable's own location, never the working directory: results
     // must land next to the program however it was started.
@@ -50,9 +51,9 @@ wxString OutputFolder(const wxString& kind)
     return OutputFolderIn(executable.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), kind);
 }
 
-wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
+wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind)
 {
-    const wxString folder = baseFolder + kOutputsFolder + Separator() + kind;
+    const wxString folder = baseFolder + kOutputsFolder + Separator() + OutputFolderName(kind);
     // Every conversion of a batch asks for the folder from its own thread at
     // once. A level another thread has just made counts as made here, where
     // the toolkit's Mkdir gives up at it. A folder that cannot be made shows

@@ -11,20 +11,17 @@ enum class OutputKind
     Audio,
 };
 
-// The folder's own name: "Immagini", "Audio".
-wxString OutputFolderName(OutputKind kind);
-
 // The folder as messages name it, "Conversioni/Immagini", written with the
 // platform's separator as every path the user sees.
 wxString OutputFolderShownAs(OutputKind kind);
 
-// Where conversions are written: <folder of the executable>/Conversioni/<kind>.
+// Where conversions are written: <folder of the executable>/Conversioni/<kind's folder>.
 // Creates the folder (and its parents) when missing, without reporting whether
 // that worked: a folder that cannot be made surfaces when the output is opened.
-wxString OutputFolder(const wxString& kind);
+wxString OutputFolder(OutputKind kind);
 
 // The same rule below a given base folder (one ending in a separator).
-wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind);
+wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind);
 
 // <folder>/<source name without its last extension>.<label in lower case>
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel);
@@ -32,6 +29,6 @@ wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, cons
 // lower-cased label.
 wxString OutputFileName(const wxString& sourcePath, const wxString& formatLabel);
 
-// How a conversion finds its destination folder for a kind ("Immagini",
-// "Audio"). The program passes OutputFolder; tests pass their own folders.
-using OutputFolderRule = std::function<wxString(const wxString& kind)>;
+// How a conversion finds its destination folder for a kind of result. The
+// program passes OutputFolder; tests pass their own folders.
+using OutputFolderRule = std::function<wxString(OutputKind kind)>;

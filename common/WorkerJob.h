@@ -50,7 +50,7 @@ struct WorkerRun
     // Reported. The program makes the box from its own table.
     std::optional<EndingReport> report;
     // What a size request reported; kept only when the run ended Reported.
-    std::optional<ReportedSize> size;
+    std::optional<PixelSize> size;
     // The last stage it reported, if any, and how much of it is done.
     std::optional<Stage> stage;
     Amount amount;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Sanitizer.h"
 #include "common/WorkerProcess.h"
 
 namespace
@@ -319,11 +320,7 @@ bool FilterSystemCalls(std::vector<sock_filter>& program)
 
 // AddressSanitizer's leak check at exit reads /proc, which neither Landlock
 // nor the filter would let it open: its builds leave both out.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kFilesAndCallsLocked = false;
-#else
-constexpr bool kFilesAndCallsLocked = true;
-#endif
+constexpr bool kFilesAndCallsLocked = !kAddressSanitizer;
 
 // What the lockdown puts in force, made while the worker still waits for its
 // request, so that the lockdown itself is a few system calls.

@@ -23,6 +23,7 @@
 
 #include <wx/log.h>
 
+#include "common/Sanitizer.h"
 #include "common/WorkerProtocol.h"
 
 extern char** environ;
@@ -369,10 +370,12 @@ void SetUp()
     pollfd channel{STDIN_FILENO, POLLRDHUP, 0};
     if (poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLRDHUP)))
         std::_Exit(1);
-#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves terabytes of shadow memory up front
-    const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
+    // AddressSanitizer reserves terabytes of shadow memory up front.
+    if (!kAddressSanitizer)
+    {
+        const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
+        setrlimit(RLIMIT_AS, &limit);
+    }
 }
 
 bool Send(const std::string& bytes)

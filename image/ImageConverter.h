@@ -5,7 +5,7 @@
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
 
 class wxChoice;
 class wxStaticText;

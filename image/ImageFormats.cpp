@@ -1,6 +1,8 @@
 #include "image/ImageFormats.h"
 
-#include "image/IconFile.h"
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -16,32 +18,44 @@ constexpr ImageFormat kFormats[] = {
     {"TIFF", FIF_TIFF, true, std::nullopt, 0, true},
     {"TGA", FIF_TARGA, true, std::nullopt, 0, false},
 };
-// Read through libheif, never written.
-constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif"};
+// Read, never written: HEIC/HEIF and AVIF photos through libheif, GIF
+// through FreeImage.
+constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif", "gif"};
 
-wxString ReadOnlyPatterns()
+// Every extension the image dialog reads: the targets' in the list's order,
+// then those only read.
+std::vector<wxString> ReadExtensions()
 {
-    wxString patterns;
-    for (const char* extension : kReadOnlyExtensions)
-        patterns += wxString(";*.") + extension;
-    return patterns;
+    std::vector<wxString> extensions;
+    for (const ImageFormat& format : kFormats)
+        extensions.push_back(wxString(format.label).Lower());
+    extensions.insert(extensions.end(), std::begin(kReadOnlyExtensions), std::end(kReadOnlyExtensions));
+    return extensions;
+}
+
+wxString Filter(const wxString& description, const wxString& patterns)
+{
+    return description + " (" + patterns + ")|" + patterns;
 }
 } // namespace
 
 wxString ImageSourceWildcard()
 {
-    return "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga" + ReadOnlyPatterns() +
-           ")|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp" + ReadOnlyPatterns();
+    const std::vector<wxString> extensions = ReadExtensions();
+    wxString all;
+    for (const wxString& extension : extensions)
+        all += (all.empty() ? "*." : ";*.") + extension;
+    wxString wildcard = Filter("Tutti i formati letti", all);
+    for (const wxString& extension : extensions)
+        wildcard += "|" + Filter(extension.Upper(), "*." + extension);
+    return wildcard;
 }
 
 bool IsImageExtension(const wxString& extension)
 {
-    if (FindImageFormat(extension))
-        return true;
-    for (const char* readOnly : kReadOnlyExtensions)
-        if (extension.IsSameAs(readOnly, false))
-            return true;
-    return false;
+    const std::vector<wxString> extensions = ReadExtensions();
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const wxString& known) { return extension.IsSameAs(known, false); });
 }
 
 wxArrayString ImageFormatLabels()

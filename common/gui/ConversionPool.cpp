@@ -81,7 +81,7 @@ void ConversionPool::Start(Slot& slot, unsigned cores)
         return slot.stopped;
     };
     options.onNews = [&slot](const WorkerRun& run) { slot.permille = Permille(run); };
-    slot.thread = std::thread([this, &slot, options] {
+    slot.thread = std::thread([&slot, options] {
         const Outcome outcome = slot.convert(options);
         // A worker ended by Annulla did not finish: its file has no outcome.
         if (!slot.stopped)

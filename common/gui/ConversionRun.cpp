@@ -98,7 +98,7 @@ void ShowOutcome(wxWindow* parent, const Outcome& outcome, bool savedSomething, 
     if (savedSomething)
         box.SetHelpLabel("Apri cartella");
     if (box.ShowModal() == wxID_HELP)
-        FolderOpenerInUse()(OutputFolder(OutputFolderName(kind.output)));
+        FolderOpenerInUse()(OutputFolder(kind.output));
 }
 } // namespace
 

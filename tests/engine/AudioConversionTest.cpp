@@ -15,7 +15,8 @@
 #include "Fixtures.h"
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "audio/AudioFormats.h"
 #include "common/OutputPaths.h"
 #include "common/WorkerJob.h"
@@ -51,7 +52,7 @@ class AudioConversion : public ::testing::Test
 protected:
     Outcome Convert(const wxString& source, const wxString& label)
     {
-        return ConvertAudio({source, label}, [this](const wxString& kind) {
+        return ConvertAudio({source, label}, [this](OutputKind kind) {
             kinds.push_back(kind);
             return OutputFolderIn(tmp.Path() + "/", kind);
         });
@@ -68,7 +69,7 @@ protected:
     }
 
     TempFolder tmp;
-    std::vector<wxString> kinds;
+    std::vector<OutputKind> kinds;
 };
 
 TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
@@ -182,7 +183,7 @@ TEST_F(AudioConversion, RefusalsLeaveTheOutputFolderAndNoOutput)
     {
         kinds.clear();
         EXPECT_EQ(Convert(c.source, c.label), c.expected) << c.output;
-        EXPECT_EQ(kinds, std::vector<wxString>{"Audio"});
+        EXPECT_EQ(kinds, std::vector<OutputKind>{OutputKind::Audio});
         EXPECT_TRUE(wxFileName::DirExists(OutputFolderPath()));
         EXPECT_FALSE(Exists(Output(c.output))) << c.output;
     }
@@ -209,7 +210,7 @@ TEST_F(AudioConversion, NamesTheOutputAfterTheSourceAndReplacesAnOldOne)
         WriteBytes(output, "un vecchio risultato");
         kinds.clear();
         EXPECT_EQ(Convert(source, c.label), kConverted) << c.source;
-        EXPECT_EQ(kinds, std::vector<wxString>{"Audio"});
+        EXPECT_EQ(kinds, std::vector<OutputKind>{OutputKind::Audio});
         EXPECT_EQ(SoundInfo(output).frames, kFrames) << c.output;
     }
 }
@@ -230,7 +231,7 @@ TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
     WriteBytes(tmp / "blocco", "");
     const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, kFrames});
     const Outcome outcome =
-        ConvertAudio({source, "MP3"}, [this](const wxString& kind) { return OutputFolderIn(tmp / "blocco/", kind); });
+        ConvertAudio({source, "MP3"}, [this](OutputKind kind) { return OutputFolderIn(tmp / "blocco/", kind); });
     EXPECT_EQ(outcome,
               DestinationDoesNotOpen(expected::audio::kPathThroughAFile, tmp / "blocco/Conversioni/Audio/brano.mp3"));
 }
@@ -255,7 +256,7 @@ TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
         cases.push_back({"a link", tmp / "link/Conversioni/Audio"});
     for (const Case& c : cases)
     {
-        const Outcome outcome = ConvertAudio({source, "WAV"}, [&](const wxString&) { return c.outputFolder; });
+        const Outcome outcome = ConvertAudio({source, "WAV"}, [&](OutputKind) { return c.outputFolder; });
         EXPECT_EQ(outcome, kSourceIsTarget) << c.what;
         EXPECT_EQ(FileBytes(source), before) << c.what;
     }

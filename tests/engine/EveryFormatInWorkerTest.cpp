@@ -20,7 +20,7 @@
 #include "audio/AudioJob.h"
 #include "common/WorkerJob.h"
 #include "image/ImageJob.h"
-#include "image/ImageSize.h"
+#include "ImageFiles.h"
 
 using namespace fixtures;
 

@@ -11,7 +11,7 @@
 #include "BmpResults.h"
 #include "JpegFixtures.h"
 #include "PhotoFixtures.h"
-#include "image/FreeImageFile.h"
+#include "ImageFiles.h"
 
 using namespace fixtures;
 

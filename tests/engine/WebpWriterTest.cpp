@@ -12,8 +12,8 @@
 #include "TempFolder.h"
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/WebpWriter.h"
+#include "InProcessConversion.h"
+#include "image/codec/WebpWriter.h"
 
 using namespace fixtures;
 
@@ -61,7 +61,7 @@ std::string Written(FIBITMAP* bitmap, int flags, const wxString& path)
 TEST(WebpResult, IsLibwebpsDefaultEncodingOfItsPixels)
 {
     TempFolder folder;
-    const OutputFolderRule rule = [&](const wxString& kind) { return OutputFolderIn(folder.Path() + "/", kind); };
+    const OutputFolderRule rule = [&](OutputKind kind) { return OutputFolderIn(folder.Path() + "/", kind); };
     for (const unsigned bpp : {24u, 32u})
     {
         SCOPED_TRACE(bpp);

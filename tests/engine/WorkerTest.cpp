@@ -31,13 +31,15 @@
 #include "MisbehavingFiles.h"
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "audio/AudioOutcomes.h"
 #include "common/WorkerJob.h"
 #include "common/OutputFile.h"
+#include "common/Sanitizer.h"
 #include "common/SourceFile.h"
 #include "common/WorkerProcess.h"
-#include "image/ImageConversion.h"
+#include "image/ImageJob.h"
 #include "image/ImageOutcomes.h"
 
 using namespace fixtures;
@@ -46,7 +48,7 @@ namespace
 {
 OutputFolderRule FolderIn(const TempFolder& folder)
 {
-    return [&folder](const wxString& kind) { return OutputFolderIn(folder.Path() + "/", kind); };
+    return [&folder](OutputKind kind) { return OutputFolderIn(folder.Path() + "/", kind); };
 }
 
 WorkerOptions Quick(std::chrono::milliseconds inactivity = std::chrono::seconds(20))
@@ -265,9 +267,8 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
 
 TEST(Worker, IsHeldToItsMemoryLimit)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
     if (RunningUnderWine())
         GTEST_SKIP() << "Wine accepts a job's memory limit but does not enforce it";
     TempFolder folder;
@@ -425,7 +426,7 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
 
     // Ended as soon as it says it writes: the rest of the copy takes far longer.
     const SourceFile source = SourceFile::Open(song);
-    OutputFile result(OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), song, "MP3"));
+    OutputFile result(OutputFilePath(OutputFolder(OutputKind::Audio), song, "MP3"));
     WorkerJob job(AudioRequestRecord(request), Quick(), {source.Handle(), result.Handle()});
     ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)) || job.Run().wroteOutput; }));
     ASSERT_FALSE(job.Finished());
@@ -615,11 +616,7 @@ constexpr long kHostileMemoryKiB = 16 * 1024;
 // resident memory follows all that was ever allocated, which a flood of
 // small records runs up by the second: only the plain build measures what
 // the program holds.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kResidentMemoryIsHeldMemory = false;
-#else
-constexpr bool kResidentMemoryIsHeldMemory = true;
-#endif
+constexpr bool kResidentMemoryIsHeldMemory = !kAddressSanitizer;
 } // namespace
 
 // A worker taken over by a crafted file may say anything: the program holds

@@ -26,7 +26,7 @@
 #include "common/NativePath.h"
 #include "common/gui/FolderOpener.h"
 #include "image/ImageConverter.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageSize.h"
 
 using namespace std::chrono_literals;
 
@@ -248,11 +248,11 @@ TEST(Progress, TheWindowManagersCloseCancels)
     ProgramOutput output;
     // The window manager takes a moment to manage a new window: a longer sound.
     const wxString source = WriteTone(folder, "lungo.wav", 4 * kLongEnoughToCancel);
-    const auto closeAsTheUserDoes = [kQuietly](ProgressWindow* window) {
+    const auto closeAsTheUserDoes = [](ProgressWindow* window) {
         // Under the test hook the window is not shown modally: show it, so
         // that the window manager has it to close.
         window->Show();
-        ASSERT_TRUE(TurnEventLoopUntil([kQuietly] {
+        ASSERT_TRUE(TurnEventLoopUntil([] {
             wxArrayString managed;
             wxExecute("wmctrl -l", managed, kQuietly);
             return wxJoin(managed, '\n').Contains("Conversione in corso");

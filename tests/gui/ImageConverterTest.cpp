@@ -17,7 +17,7 @@
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageSize.h"
 
 namespace
 {
@@ -318,9 +318,10 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
         EXPECT_EQ(FilterName(dialog),
-                  "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif)");
+                  "Tutti i formati letti "
+                  "(*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif;*.gif)");
         for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm",
-                                 "IMG_0002.HEIC", "e.heif", "f.Avif"})
+                                 "IMG_0002.HEIC", "e.heif", "f.Avif", "g.GIF"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"note.txt", "brano.mp3", "jpg"})
             EXPECT_FALSE(FilterAccepts(dialog, name)) << name;

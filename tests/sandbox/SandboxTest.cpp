@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Sanitizer.h"
 #include "common/WorkerLockdown.h"
 
 namespace
@@ -101,18 +102,15 @@ bool KernelHasLandlock()
 
 TEST(Lockdown, EveryPartTakesEffectWhereTheSystemOffersIt)
 {
-    [[maybe_unused]] const bool landlock = KernelHasLandlock();
+    const bool landlock = KernelHasLandlock();
     const pid_t child = fork();
     if (child == 0)
     {
         const WorkerSide::Lockdown done = WorkerSide::LockDown();
-#ifdef __SANITIZE_ADDRESS__
-        const bool landlockAsOffered = done.landlockVersion == 0;
-        const bool filterAsBuilt = !done.systemCallFilter;
-#else
-        const bool landlockAsOffered = (done.landlockVersion > 0) == landlock;
-        const bool filterAsBuilt = done.systemCallFilter;
-#endif
+        // Builds with AddressSanitizer leave out Landlock and the filter.
+        const bool landlockAsOffered =
+            kAddressSanitizer ? done.landlockVersion == 0 : (done.landlockVersion > 0) == landlock;
+        const bool filterAsBuilt = done.systemCallFilter != kAddressSanitizer;
         _exit((done.noNewPrivileges ? 0 : 1) | (done.limits ? 0 : 2) | (landlockAsOffered ? 0 : 4) |
               (filterAsBuilt ? 0 : 8));
     }
@@ -125,9 +123,8 @@ TEST(Lockdown, EveryPartTakesEffectWhereTheSystemOffersIt)
 // What a subverted decoder would try: each fails, or ends the worker.
 TEST(Lockdown, RefusesEverythingButItsHandles)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "builds with AddressSanitizer leave out Landlock and the system call filter";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "builds with AddressSanitizer leave out Landlock and the system call filter";
     Scratch scratch;
     const std::string secret = scratch / "segreto.txt";
     ASSERT_TRUE(Opens(secret, O_WRONLY | O_CREAT));
@@ -184,9 +181,8 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
 // a call the filter lacks is found from the trace alone.
 TEST(Lockdown, NamesTheCallItStopsUnderTheTrace)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "builds with AddressSanitizer leave out the system call filter";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "builds with AddressSanitizer leave out the system call filter";
     const std::string named =
         "stopped by the system-call filter at call " + std::to_string(SYS_getppid) + " (getppid)\n";
     const struct

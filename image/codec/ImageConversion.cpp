@@ -1,0 +1,86 @@
+#include "image/codec/ImageConversion.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "image/ImageFormats.h"
+#include "image/ImageOutcomes.h"
+#include "image/codec/ColourProfile.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "image/codec/IconAssembly.h"
+#include "image/codec/ImageSize.h"
+#include "image/codec/JpegWhileDecoding.h"
+#include "image/codec/PixelBudget.h"
+#include "image/codec/PixelPreparation.h"
+#include "image/codec/ImageWriting.h"
+#include "image/codec/SourceLoading.h"
+#include "image/codec/Upright.h"
+
+namespace
+{
+// An icon has no side above 256: a picture that passed the area test with a
+// longer side (1000 x 10) cannot be one.
+Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std::optional<ColourProfile>& profile,
+                      int width, int height, unsigned cores, OutputFile& output, const ProgressObserver& progress)
+{
+    if (static_cast<unsigned>(std::max(width, height)) > kLargestIconSide)
+        return ImageOutcome(ImageEnding::IconTooLarge);
+    // Icons hold no profile.
+    if (profile)
+        ConvertToSrgb(image.get(), *profile);
+    SetProfile(image.get(), std::nullopt);
+    const std::optional<std::vector<std::uint8_t>> icon = MakeIcon(std::move(image), orientation, width, height, cores);
+    if (!icon)
+        return ImageOutcome(ImageEnding::CannotResize);
+    ReportProgress(progress, Stage::Writing);
+    if (!SaveBytes(*icon, output))
+        return ImageOutcome(ImageEnding::WriteFailed);
+    return ImageOutcome(ImageEnding::Converted);
+}
+} // namespace
+
+Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
+                     const ProgressObserver& progress)
+{
+    // The program has refused such requests already; a worker run by hand
+    // need not have been asked by it.
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+    const int width = ReadSizeField(request.widthText);
+    const ImageFormat& target = *FindImageFormat(request.label);
+
+    ReportProgress(progress, Stage::Opening);
+    if (!file.IsOpen())
+        return ImageOutcome(ImageEnding::UnreadableSource);
+    const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
+    if (sourceFormat == FIF_JPEG && target.format != FIF_ICO)
+        if (std::optional<Outcome> outcome =
+                ConvertJpegWhileDecoding(file, width, request.cores, target, output, progress))
+            return *outcome;
+    Source source = LoadSource(sourceFormat, file, width);
+    if (!source.image)
+        return ImageOutcome(ImageEnding::UnreadableSource);
+
+    ReportProgress(progress, Stage::Converting);
+    FreeImageBitmap image = PreparePixels(std::move(source.image), sourceFormat, target);
+    if (!image)
+        return ImageOutcome(ImageEnding::CannotResize);
+
+    const std::optional<int> outputHeight = OutputHeight(source.size.width, source.size.height, width);
+    if (!outputHeight ||
+        !WithinPixelBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(*outputHeight)))
+        return ImageOutcome(ImageEnding::CannotResize);
+    if (target.format == FIF_ICO)
+        return ConvertToIcon(std::move(image), source.orientation, source.profile, width, *outputHeight, request.cores,
+                             output, progress);
+    image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
+    return SaveScaled(std::move(image), source.profile, target, output, progress);
+}
+
+std::optional<PixelSize> ImageSizeForFields(const wxString& name, SourceFile& source)
+{
+    return ImageSizeByExtension(name, source);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <wx/string.h>
+
+#include "common/SourceFile.h"
+#include "image/FreeImageInclude.h"
+#include "common/PixelSize.h"
+#include "image/codec/ColourProfile.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "image/codec/ImageHeader.h"
+
+// Loading a source whole, by whichever library reads its format.
+
+// A decoded source, the size as a viewer shows its file (larger than the
+// bitmap's after a reduced decode) and the way its stored rows must turn.
+struct Source
+{
+    FreeImageBitmap image;
+    PixelSize size;
+    Orientation orientation = kUpright;
+    std::optional<ColourProfile> profile;
+};
+
+// The file's signature decides; the extension only when the signature is unknown.
+FREE_IMAGE_FORMAT SourceFormat(const SourceFile& file, const wxString& path);
+
+// The source decoded, a JPEG at the reduced size a result `targetWidth` wide
+// allows; no image when it cannot be read or is beyond the pixel budget,
+// which its header tells before any pixel is allocated.
+Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth);
