@@ -30,6 +30,9 @@ private:
 
 std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file)
 {
+    // Neither library is given a file that would hang libsndfile.
+    if (!WavTagChunksFit(file))
+        return nullptr;
     SF_INFO info{};
     if (SndFile sound = OpenSndFileSource(file, info))
         return std::make_unique<SndFileSource>(std::move(sound), info);
