@@ -232,6 +232,20 @@ bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
     return WriteAll(m_handles->toWorker.Get(), EncodeRecord(FilesRecord(names[0], names[1])));
 }
 
+bool WorkerProcess::LimitMemory(std::uint64_t bytes)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = WorkerJobLimits();
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(bytes);
+    return SetInformationJobObject(m_handles->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+std::uint64_t AvailableMemory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : kWorkerMemoryLimit;
+}
+
 ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)
 {
     return ReadAvailable(m_handles->fromWorker.Get(), into, static_cast<DWORD>(std::max<long long>(wait.count(), 0)));
