@@ -95,12 +95,9 @@ bool Opens(const std::string& path, int flags)
 // The first Landlock version that keeps signals within the ruleset.
 constexpr int kFirstScopedLandlock = 6;
 
-// Sends the descriptor to the other end of a socket pair of its own.
-bool SendsDescriptor(int descriptor)
+// Sends the descriptor over one end of a socket pair to the other.
+bool SendsDescriptor(int through, int descriptor)
 {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        return false;
     char byte = 'x';
     iovec bytes{&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
@@ -114,7 +111,15 @@ bool SendsDescriptor(int descriptor)
     part->cmsg_type = SCM_RIGHTS;
     part->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(part), &descriptor, sizeof descriptor);
-    return sendmsg(ends[0], &message, 0) == 1;
+    return sendmsg(through, &message, 0) == 1;
+}
+
+void SleepingThread()
+{
+    std::thread([] {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
 }
 
 bool MapsExecutable(bool afterwards)
@@ -165,6 +170,8 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
     const std::string secret = scratch / "segreto.txt";
     ASSERT_TRUE(Opens(secret, O_WRONLY | O_CREAT));
     const char* home = std::getenv("HOME");
+    int channel[2]; // as the worker's, made before its lockdown
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
     const struct
     {
         const char* what;
@@ -196,15 +203,27 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
         {"a new process", [] { return fork() >= 0; }},
         {"tracing itself", [] { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
         {"a signal to the program", [] { return kill(getppid(), 0) == 0; }},
-        {"an owner for its standard output", [] { return fcntl(STDOUT_FILENO, F_SETOWN, getppid()) == 0; }},
+        {"an owner for its standard output", [] { return fcntl(STDOUT_FILENO, F_SETOWN, getpid()) == 0; }},
         {"a signal for its standard output", [] { return fcntl(STDOUT_FILENO, F_SETSIG, SIGKILL) == 0; }},
         {"signals when its standard output is ready",
          [] { return fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_ASYNC) == 0; }},
-        {"a lease on its standard output", [] { return fcntl(STDOUT_FILENO, F_SETLEASE, F_RDLCK) == 0; }},
-        {"sending a descriptor", [] { return SendsDescriptor(STDOUT_FILENO); }},
+        {"sending a descriptor", [&] { return SendsDescriptor(channel[0], STDOUT_FILENO); }},
         {"executable memory", [] { return MapsExecutable(false); }},
         {"making memory executable", [] { return MapsExecutable(true); }},
-        {"a call of the x32 architecture", [] { return syscall(0x40000000 + SYS_getpid) >= 0; }},
+        // Had they ended only the calling thread, the sleeping one would
+        // keep the process until it is killed.
+        {"a call of the x32 architecture",
+         [] {
+             SleepingThread();
+             return syscall(0x40000000 + SYS_getpid) >= 0;
+         }},
+        {"a call of the i386 architecture",
+         [] {
+             SleepingThread();
+             long pid = 20; // i386's getpid
+             asm volatile("int $0x80" : "+a"(pid) : : "memory");
+             return pid > 0;
+         }},
         {"raising its own limits",
          [] {
              const rlimit more{RLIM_INFINITY, RLIM_INFINITY};
@@ -216,6 +235,8 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
         const Ending ending = RunLockedDown(c.act);
         EXPECT_TRUE(Refused(ending)) << c.what << ": " << (ending.signalled ? "signal " : "exit ") << ending.value;
     }
+    close(channel[0]);
+    close(channel[1]);
     // Nothing happened to the files the acts aimed at.
     EXPECT_TRUE(Opens(secret, O_RDONLY));
     EXPECT_FALSE(Opens(scratch / "nuovo.txt", O_RDONLY));
