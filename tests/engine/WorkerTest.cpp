@@ -862,7 +862,7 @@ TEST(Worker, LockedDownItReachesNothingOutsideItself)
         std::string script;
         Outcome image;
     } cases[] = {
-        {"hello_request_writing_lockdown_signal" + std::to_string(bystander.Id()), kWriteFailed},
+        {"hello_request_writing_lockdown_signal" + std::to_string(bystander.Id()) + "_outcome", kWriteFailed},
         {"hello_request_writing_lockdown_sendfds_outcome", kWriteFailed},
         {"hello_request_converting_lockdown_mapexec_outcome", kCannotResize},
         {"hello_request_converting_lockdown_protexec_outcome", kCannotResize},
@@ -874,9 +874,9 @@ TEST(Worker, LockedDownItReachesNothingOutsideItself)
     {
         TempFolder folder;
         const std::optional<WorkerRun> run = RunThatEndsByItself(Fake(folder, c.script, std::chrono::seconds(60)));
-        ASSERT_TRUE(run) << c.script << ": the worker neither ended nor was ended";
-        EXPECT_EQ(run->end, WorkerEnd::Stopped) << c.script;
-        EXPECT_EQ(ImageBox(*run), c.image) << c.script;
+        EXPECT_TRUE(run) << c.script << ": the worker neither ended nor was ended";
+        EXPECT_EQ(run ? run->end : WorkerEnd::Running, WorkerEnd::Stopped) << c.script;
+        EXPECT_TRUE(run && ImageBox(*run) == c.image) << c.script;
         EXPECT_TRUE(bystander.Alive()) << c.script;
         EndSpareWorker();
         EXPECT_EQ(OpenDescriptors(), descriptors) << c.script;

@@ -25,8 +25,8 @@
 // itself down as the real worker does (Linux):
 //   lockdown   locks itself down as the worker does before it decodes
 //   signalN    makes its channel send SIGKILL to process N whenever the
-//              program drains it (F_SETOWN, F_SETSIG, O_ASYNC), then floods
-//              it for a second
+//              program drains it (F_SETOWN, F_SETSIG, O_ASYNC), and keeps it
+//              full for a second
 //   sendfds    sends the program copies of its channel, two to a message,
 //              a thousand times
 //   scribble   writes a forged trace line into every descriptor from
@@ -50,6 +50,7 @@
 
 #ifdef __linux__
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -129,12 +130,25 @@ void Flood(std::chrono::seconds lasting)
 }
 
 #ifdef __linux__
+// The kernel signals the channel's owner when the channel, found full by a
+// write that would not wait, can take more again: it is filled that way,
+// and waited on with poll, over and over for a second.
 void SignalThroughChannel(pid_t victim)
 {
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
     fcntl(STDOUT_FILENO, F_SETOWN, victim);
     fcntl(STDOUT_FILENO, F_SETSIG, SIGKILL);
-    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_ASYNC);
-    Flood(std::chrono::seconds(1));
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_ASYNC | O_NONBLOCK);
+    const std::string stage = EncodeRecord(StageRecord(Stage::Writing));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        while (send(STDOUT_FILENO, stage.data(), stage.size(), MSG_NOSIGNAL) > 0)
+            continue;
+        pollfd writable{STDOUT_FILENO, POLLOUT, 0};
+        poll(&writable, 1, 100);
+    }
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
 void SendDescriptors()
