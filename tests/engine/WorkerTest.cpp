@@ -688,6 +688,28 @@ TEST(Worker, SizeReadEndsByItsDeadlineWhateverTheWorkerSays)
     EXPECT_EQ(size->width, 1u);
 }
 
+#ifdef _WIN32
+// The worker inherits its channel and its standard error only: a handle the
+// program holds inheritable, as one a careless launcher passed on, stays out
+// of its reach.
+TEST(Worker, InheritsNoHandleButItsOwn)
+{
+    TempFolder folder;
+    const wxString leaked = folder / "lasciato-aperto.txt";
+    WriteBytes(leaked, "dati dell'utente");
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE handle = CreateFileW(leaked.wc_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EndSpareWorker(); // the next worker starts while the handle is open
+    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), Fake(folder, "hello_request_scribble_outcome"));
+    EndSpareWorker();
+    CloseHandle(handle);
+    EXPECT_EQ(run.end, WorkerEnd::Reported);
+    EXPECT_EQ(FileBytes(leaked), "dati dell'utente");
+}
+#endif
+
 #ifdef __linux__
 namespace
 {

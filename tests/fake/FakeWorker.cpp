@@ -22,15 +22,15 @@
 //   abort      crashes
 //   sleep      never returns
 // And what code brought in by a crafted file would try, once it has locked
-// itself down as the real worker does (Linux):
+// itself down as the real worker does (on Linux; scribble on Windows too):
 //   lockdown   locks itself down as the worker does before it decodes
 //   signalN    makes its channel send SIGKILL to process N whenever the
 //              program drains it (F_SETOWN, F_SETSIG, O_ASYNC), and keeps it
 //              full for a second
 //   sendfds    sends the program copies of its channel, two to a message,
 //              a thousand times
-//   scribble   writes a forged trace line into every descriptor from
-//              standard error up that it may have inherited
+//   scribble   writes a forged trace line into every descriptor (Windows:
+//              handle) but its channel that it may have inherited
 //   mapexec, protexec
 //              maps executable memory, or makes writable memory executable
 //   x32        makes a call of the x32 architecture while another thread
@@ -48,6 +48,9 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifdef __linux__
 #include <fcntl.h>
 #include <poll.h>
@@ -174,14 +177,6 @@ void SendDescriptors()
     }
 }
 
-void Scribble()
-{
-    const char forged[] = "quarbo.worker: forged\n";
-    for (int fd = STDERR_FILENO; fd < 1024; ++fd)
-        if (write(fd, forged, sizeof forged - 1) < 0)
-            continue;
-}
-
 void MapExecutable(bool remap)
 {
     const size_t page = 4096;
@@ -199,6 +194,30 @@ void CallOfAnotherArchitecture()
     }).detach();
     const long x32 = 0x40000000;
     syscall(x32 + SYS_getpid);
+}
+#endif
+
+constexpr char kForged[] = "quarbo.worker: forged\n";
+
+#ifdef _WIN32
+// Handles are multiples of four; an inherited one keeps its number.
+void Scribble()
+{
+    const HANDLE channel[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE)};
+    for (std::uintptr_t value = 4; value < 65536; value += 4)
+    {
+        const auto handle = reinterpret_cast<HANDLE>(value);
+        DWORD written = 0;
+        if (handle != channel[0] && handle != channel[1])
+            WriteFile(handle, kForged, sizeof kForged - 1, &written, nullptr);
+    }
+}
+#else
+void Scribble()
+{
+    for (int fd = STDERR_FILENO; fd < 1024; ++fd)
+        if (write(fd, kForged, sizeof kForged - 1) < 0)
+            continue;
 }
 #endif
 
@@ -256,13 +275,13 @@ void Perform(const std::string& step)
         SignalThroughChannel(static_cast<pid_t>(std::atol(step.c_str() + 6)));
     else if (step == "sendfds")
         SendDescriptors();
-    else if (step == "scribble")
-        Scribble();
     else if (step == "mapexec" || step == "protexec")
         MapExecutable(step == "protexec");
     else if (step == "x32")
         CallOfAnotherArchitecture();
 #endif
+    else if (step == "scribble")
+        Scribble();
     else if (step == "abort")
         std::abort();
     else if (step == "sleep")
