@@ -107,37 +107,15 @@ struct JpegSegment
     std::uint64_t end;
 };
 
-// Stray bytes libjpeg passes over, with a warning, where a marker should
-// start; a few, as a careless writer pads a segment. Past this many the
-// walk gives up.
-constexpr std::size_t kMostStrayBytes = 4096;
-
-// Where the next marker starts at or after `position`, past stray bytes as
-// libjpeg's own walk goes past them; none when there is no marker within
-// reach.
-std::optional<std::uint64_t> NextMarkerStart(const ReadAt& read, std::uint64_t position)
-{
-    std::uint8_t bytes[kMostStrayBytes];
-    const std::size_t got = read(position, bytes, sizeof bytes);
-    const auto* start = static_cast<const std::uint8_t*>(std::memchr(bytes, 0xFF, std::min(got, sizeof bytes)));
-    if (!start)
-        return std::nullopt;
-    return position + static_cast<std::uint64_t>(start - bytes);
-}
-
-// The first segment with a length at or after `position`, past stray bytes,
-// fill bytes and markers without one; none at the image's end, a second
-// image's start or where no marker follows.
+// The first segment with a length at or after `position`, past fill bytes
+// and markers without one; none at the image's end, a second image's start
+// or bytes that are no marker.
 std::optional<JpegSegment> NextJpegSegment(const ReadAt& read, std::uint64_t position)
 {
     for (;;)
     {
-        const std::optional<std::uint64_t> start = NextMarkerStart(read, position);
-        if (!start)
-            return std::nullopt;
-        position = *start;
         std::uint8_t marker[2];
-        if (!ReadExactly(read, position, marker, sizeof marker))
+        if (!ReadExactly(read, position, marker, sizeof marker) || marker[0] != 0xFF)
             return std::nullopt;
         if (marker[1] == 0xFF)
         {

@@ -30,8 +30,8 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const Sourc
     // FreeImage's header-only load of a progressive JPEG still decodes every
     // scan, a second or more for a large photo, and first allocates the
     // coefficients of whatever frame the header declares, gigabytes before
-    // the pixel budget could refuse it: the markers say the size at once, and
-    // a JPEG whose markers do not is one libjpeg would not read either.
+    // the pixel budget could refuse it: the markers say the size at once,
+    // and a JPEG whose markers do not say it is refused.
     if (format == FIF_JPEG)
     {
         const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file));

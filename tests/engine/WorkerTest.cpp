@@ -941,9 +941,9 @@ TEST(Worker, TakesNoDescriptorsAndLendsNone)
     close(inherited);
 }
 
-// A JPEG whose header declares 64783 x 35596 behind a few stray bytes:
-// refused from its markers, before any decoder allocates for that frame;
-// the dialog's size read takes its size from them too.
+// A JPEG whose frame header, declaring 64783 x 35596, comes after stray bytes
+// the marker walk does not pass: refused by the conversion and by the
+// dialog's size read before any decoder allocates for that frame.
 TEST(Worker, RefusesAnOversizedJpegBeforeItsDecoderAllocates)
 {
     ProgramOutput output;
@@ -953,11 +953,7 @@ TEST(Worker, RefusesAnOversizedJpegBeforeItsDecoderAllocates)
     WorkerOptions options = Quick();
     options.whileWaiting = [&] { most = std::max(most, ChildrenPeakResidentKiB()); };
     EXPECT_EQ(ConvertImageInWorker({jpeg, "PNG", "100", "1"}, options), kUnreadable);
-    // The size alone is read from the markers, and allocates nothing.
-    const std::optional<PixelSize> size = ImageSizeInWorker(jpeg, options);
-    ASSERT_TRUE(size);
-    EXPECT_EQ(size->width, 64783u);
-    EXPECT_EQ(size->height, 35596u);
+    EXPECT_FALSE(ImageSizeInWorker(jpeg, options).has_value());
     EXPECT_LT(most, 256 * 1024) << "KiB resident in a worker";
 }
 
