@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,9 @@ struct WorkerOptions
     std::function<void(const WorkerRun&)> onNews;
     // How many cores the conversion may keep busy; 0 for all of them.
     unsigned cores = 0;
+    // The most memory the worker may take: its share of a batch's budget;
+    // 0 for a lone worker's own limit, kWorkerMemoryLimit.
+    std::uint64_t memoryLimit = 0;
 };
 
 // One conversion in a worker, driven by its caller without blocking: start

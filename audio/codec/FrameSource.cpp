@@ -6,6 +6,7 @@
 #include "audio/codec/FfmpegLibrary.h"
 #include "audio/codec/FfmpegSource.h"
 #include "audio/codec/SndFile.h"
+#include "audio/codec/WavChunks.h"
 
 namespace
 {
@@ -30,6 +31,9 @@ private:
 
 std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file)
 {
+    // Neither library is given a file that would hang libsndfile.
+    if (!WavTagChunksFit(file))
+        return nullptr;
     SF_INFO info{};
     if (SndFile sound = OpenSndFileSource(file, info))
         return std::make_unique<SndFileSource>(std::move(sound), info);

@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 
 #include "common/WorkerJob.h"
+#include "common/WorkerProcess.h"
 
 namespace
 {
@@ -60,6 +61,23 @@ ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_
         }
         m_slots.push_back(std::move(slot));
     }
+    ShareMemory(AvailableMemory() / 2);
+}
+
+// One memory budget for the whole run, half of what the machine has free as
+// it starts (the rest stays with the desktop and the user's other
+// programs), shared among the workers that run at once: a batch of files
+// that each make a decoder ask for gigabytes cannot together take the
+// machine's memory. Where the shares would fall below the floor, fewer run
+// at once instead.
+void ConversionPool::ShareMemory(std::uint64_t budget)
+{
+    const size_t toRun =
+        std::count_if(m_slots.begin(), m_slots.end(), [](const std::unique_ptr<Slot>& slot) { return !slot->started; });
+    const auto fitting = static_cast<size_t>(std::max<std::uint64_t>(budget / kWorkerMemoryFloor, 1));
+    m_limit = std::min(m_limit, fitting);
+    const size_t atOnce = std::max<size_t>(std::min(m_limit, toRun), 1);
+    m_memoryEach = std::clamp<std::uint64_t>(budget / atOnce, kWorkerMemoryFloor, kWorkerMemoryLimit);
 }
 
 ConversionPool::~ConversionPool()
@@ -76,6 +94,7 @@ void ConversionPool::Start(Slot& slot, unsigned cores)
     // Made here: the worker's default location is read through the toolkit.
     WorkerOptions options;
     options.cores = cores;
+    options.memoryLimit = m_memoryEach;
     options.cancelled = [this, &slot] {
         slot.stopped = slot.stopped || m_cancelled;
         return slot.stopped;

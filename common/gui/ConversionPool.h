@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,7 +13,8 @@
 // The conversions of one run, each in its own worker, driven from the
 // window's thread: each call of Advance() collects the finished ones and
 // starts the next while fewer than the limit are running. The limit is also
-// the number of cores the running conversions share. Each worker is
+// the number of cores the running conversions share, and they share one
+// memory budget. Each worker is
 // supervised by a thread of its own, which only waits for it.
 class ConversionPool
 {
@@ -38,14 +40,20 @@ public:
 
     std::vector<FileResult> Results() const;
 
+    // How many conversions run at once, and the most memory each may take.
+    size_t AtOnce() const { return m_limit; }
+    std::uint64_t MemoryEach() const { return m_memoryEach; }
+
 private:
     struct Slot;
     void Start(Slot& slot, unsigned cores);
     // The cores a conversion started now may keep busy.
     unsigned CoresEach(size_t running) const;
+    void ShareMemory(std::uint64_t budget);
 
     std::vector<std::unique_ptr<Slot>> m_slots;
     size_t m_limit;
+    std::uint64_t m_memoryEach = 0;
     size_t m_next = 0;
     std::atomic<bool> m_cancelled{false};
 };

@@ -28,10 +28,15 @@ PixelSize SizeOf(FIBITMAP* bitmap)
 std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const SourceFile& file)
 {
     // FreeImage's header-only load of a progressive JPEG still decodes every
-    // scan, a second or more for a large photo; the markers say it at once.
+    // scan, a second or more for a large photo, and first allocates the
+    // coefficients of whatever frame the header declares, gigabytes before
+    // the pixel budget could refuse it: the markers say the size at once,
+    // and a JPEG whose markers do not say it is refused.
     if (format == FIF_JPEG)
-        if (const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file)))
-            return ImageLayout{header->stored, header->orientation};
+    {
+        const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file));
+        return header ? std::optional<ImageLayout>(ImageLayout{header->stored, header->orientation}) : std::nullopt;
+    }
     // Its header-only load parses every pixel row of an XPM as well.
     if (format == FIF_XPM)
         if (const std::optional<PixelSize> size = ReadXpmSize(ReadFromSource(file)))

@@ -5,6 +5,8 @@
 #include "gui/GuiTesting.h"
 
 #include <map>
+#include <sstream>
+#include <thread>
 #include <tuple>
 
 #include <wx/choice.h>
@@ -23,7 +25,13 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
+#include "ChildProcesses.h"
 #include "common/NativePath.h"
+#include "common/Sanitizer.h"
+#include "common/WorkerJob.h"
+#include "common/WorkerProcess.h"
+#include "common/gui/ConversionPool.h"
+#include "image/ImageJob.h"
 #include "common/gui/FolderOpener.h"
 #include "image/ImageConverter.h"
 #include "image/codec/ImageSize.h"
@@ -580,3 +588,74 @@ TEST(Results, TheDialogNamesThePickedFileBelowConverti)
     EXPECT_EQ(AudioConvert(dialog)->GetRect(), convert);
     EXPECT_GT(Controls(&dialog).back()->GetRect().y, convert.GetBottom());
 }
+
+#ifdef __linux__
+namespace
+{
+// A value of a child's /proc status, in KiB; 0 once it has gone.
+std::uint64_t ChildStatusKiB(long child, const std::string& field)
+{
+    std::istringstream status(FileBytes(wxString::Format("/proc/%ld/status", child)));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10);
+    return 0;
+}
+} // namespace
+
+// Fifteen HEIF files that each make libheif ask for about 4 GiB, all in one
+// batch fifteen wide, with real libheif in real workers: together they could
+// ask for 60 GiB. The batch shares one budget, half of what the machine has
+// free, and the workers running at once never hold more address space
+// together than it; each file ends with its own failure.
+TEST(Batch, SharesOneMemoryBudgetAmongItsWorkers)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit, so its builds set none";
+    EndSpareWorker();
+    std::vector<PlannedConversion> conversions;
+    TempFolder folder;
+    ProgramOutput output;
+    for (int i = 0; i < 15; ++i)
+    {
+        const wxString path = folder / wxString::Format("chiede-4-gib-%02d.heic", i);
+        wxCopyFile(Fixture("heif-asks-4-gib.heif"), path);
+        conversions.push_back({path,
+                               [path](const WorkerOptions& options) {
+                                   return ConvertImageInWorker({path, "PNG", "100", "100"}, options);
+                               },
+                               std::nullopt});
+    }
+    const std::uint64_t available = AvailableMemory();
+    ConversionPool pool(std::move(conversions), 15);
+    const std::uint64_t budget = std::max<std::uint64_t>(available / 2, kWorkerMemoryFloor);
+    EXPECT_LE(pool.AtOnce() * pool.MemoryEach(), budget + budget / 4) << "the budget was read as the batch began";
+    EXPECT_GE(pool.MemoryEach(), kWorkerMemoryFloor);
+
+    // Each child's peak while it runs; the spare started between
+    // conversions holds no work and no more than its libraries.
+    std::map<long, std::uint64_t> peakKiB;
+    std::uint64_t mostTogetherKiB = 0;
+    ASSERT_TRUE(KeepsTrying(
+        [&] {
+            const bool done = pool.Advance();
+            std::uint64_t together = 0;
+            for (long child : ChildProcesses())
+            {
+                peakKiB[child] = std::max(peakKiB[child], ChildStatusKiB(child, "VmPeak"));
+                together += peakKiB[child];
+            }
+            mostTogetherKiB = std::max(mostTogetherKiB, together);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return done;
+        },
+        std::chrono::seconds(120)));
+    const std::uint64_t spareKiB = 1 << 20;
+    EXPECT_LE(mostTogetherKiB, (pool.AtOnce() * pool.MemoryEach() >> 10) + spareKiB);
+    for (const FileResult& result : pool.Results())
+    {
+        ASSERT_TRUE(result.outcome) << result.sourcePath;
+        EXPECT_EQ(*result.outcome, expected::image::kUnreadableSource) << result.sourcePath;
+    }
+}
+#endif
