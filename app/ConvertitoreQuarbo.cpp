@@ -1,6 +1,7 @@
 #include "app/ConvertitoreQuarbo.h"
 
 #include <wx/filename.h>
+#include <wx/uilocale.h>
 
 #include "app/MainWindow.h"
 #include "common/WorkerJob.h"
@@ -28,6 +29,10 @@ wxArrayString FilesFromArguments(const wxArrayString& arguments)
 
 bool ConvertitoreQuarbo::OnInit()
 {
+    // The program's own texts are Italian whatever the locale, but the
+    // toolkit's dialogs and buttons speak the user's language only once the
+    // program takes up the user's locale: GTK leaves that to the program.
+    wxUILocale::UseDefault();
     // The base class's option parsing is skipped on purpose: see
     // FilesFromArguments. The program decodes nothing itself: its workers do.
     auto* window = new MainWindow();
