@@ -6,6 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "common/gui/DialogKeys.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
 
@@ -32,4 +33,5 @@ Info::Info(wxWindow* parent)
     outer->Add(column, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(15));
 
     panel->SetSizer(outer, true);
+    CloseOnEscape(this);
 }

@@ -10,7 +10,9 @@
 #include "audio/AudioJob.h"
 #include "audio/AudioFormats.h"
 #include "common/Batch.h"
+#include "common/gui/AccessibleLabel.h"
 #include "common/gui/ConversionRun.h"
+#include "common/gui/DialogKeys.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
 #include "common/gui/PickedFile.h"
@@ -24,15 +26,17 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     wxWindow* panel = NewContentPanel(this);
     const wxSize buttonSize = FromDIP(wxSize(120, 50));
 
-    // Creation order is the keyboard order: "Seleziona file", "Converti", list.
+    // Creation order is the keyboard order, and the screen's: file, format,
+    // "Converti". The label comes just before the list it names.
     auto* title = new wxStaticText(panel, wxID_ANY, "Conversione audio");
-    auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     auto* selectButton = new wxButton(panel, wxID_ANY, "Seleziona file", wxPoint(0, 0), buttonSize);
-    auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
+    auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
+    auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
     // Below "Converti", so that it moves nothing above it.
     m_selectionLine = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    NameByLabel(formatLabel, m_formatChoice);
 
     title->SetFont(TitleFont());
     formatLabel->SetFont(LabelFont());
@@ -46,6 +50,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
 
     selectButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
+    CloseOnEscape(this);
 
     selectButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFile, this);
     convertButton->Bind(wxEVT_BUTTON, &AudioConverter::OnConvert, this);

@@ -109,8 +109,8 @@ TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
 
     wxTEST_DIALOG(start.With(elsewhere, {files / "foto.png"}), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "foto.png");
-                      EXPECT_EQ(FieldValue(dialog, 0), "90");
-                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                      EXPECT_EQ(FieldValue(dialog, 5), "90");
+                      EXPECT_EQ(FieldValue(dialog, 7), "45");
                   }));
     wxTEST_DIALOG(start.With(elsewhere, {files / "brano.wav", files / "altro.wav"}),
                   CancelDialog<AudioConverter>(
@@ -135,8 +135,8 @@ TEST(CommandLine, TakesEveryArgumentAsAFileFromTheWorkingFolder)
     wxTEST_DIALOG(start.With(files.Path(), {"--help", "-x.png"}),
                   CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "-x.png");
-                      EXPECT_EQ(FieldValue(dialog, 0), "90");
-                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                      EXPECT_EQ(FieldValue(dialog, 5), "90");
+                      EXPECT_EQ(FieldValue(dialog, 7), "45");
                   }));
 }
 

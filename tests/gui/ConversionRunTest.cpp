@@ -50,11 +50,11 @@ wxString SelectionLine(wxDialog& dialog)
 
 wxButton* AudioConvert(AudioConverter& dialog)
 {
-    return ButtonAt(dialog, 3);
+    return ButtonAt(dialog, 4);
 }
 wxButton* ImageConvert(ImageConverter& dialog)
 {
-    return ButtonAt(dialog, 7);
+    return ButtonAt(dialog, 8);
 }
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
@@ -374,9 +374,9 @@ TEST(Batch, EndsWithOneSummaryBox)
         ProgramOutput output;
         ImageConverter dialog(wxTheApp->GetTopWindow());
         dialog.SelectFiles(c.files);
-        ChooseFormat(dialog, 8, "JPG");
-        ImageField(dialog, 0)->ChangeValue("200");
-        ImageField(dialog, 1)->ChangeValue("1");
+        ChooseFormat(dialog, 3, "JPG");
+        ImageField(dialog, 5)->ChangeValue("200");
+        ImageField(dialog, 7)->ChangeValue("1");
         wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
         for (const auto& [name, width, height] : c.outputs)
         {
@@ -402,12 +402,12 @@ TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
     const wxString tall = WriteImage(folder, "alta.png", 100, 400);
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
-    ChooseFormat(dialog, 8, "PNG");
-    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "400");
-    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "100");
+    ChooseFormat(dialog, 3, "PNG");
+    EXPECT_EQ(ImageField(dialog, 5)->GetValue(), "400");
+    EXPECT_EQ(ImageField(dialog, 7)->GetValue(), "100");
 
-    ImageField(dialog, 0)->ChangeValue("40");
-    ImageField(dialog, 1)->ChangeValue("");
+    ImageField(dialog, 5)->ChangeValue("40");
+    ImageField(dialog, 7)->ChangeValue("");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Attenzione",
                                    expected::WithFolderSeparators(
@@ -428,7 +428,7 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800)}));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    ChooseFormat(dialog, 4, "OGG");
+    ChooseFormat(dialog, 3, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -452,8 +452,8 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
     // Two files: the fields show the first one's size.
     EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({first, WriteImage(folder, "seconda.png", 30, 60)})));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "120");
-    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "80");
+    EXPECT_EQ(ImageField(dialog, 5)->GetValue(), "120");
+    EXPECT_EQ(ImageField(dialog, 7)->GetValue(), "80");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -488,8 +488,8 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     // Files of another kind stay out; the first known kind decides.
     wxTEST_DIALOG(drop(Paths({other, image, sound})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "foto.png");
-                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "90");
-                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "45");
+                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "90");
+                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "45");
                   }));
     // Nothing known: nothing opens.
     drop(Paths({other}));
@@ -499,8 +499,8 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     WriteBytes(photo, FileBytes(Fixture("rosso-in-alto.heic")));
     wxTEST_DIALOG(drop(Paths({other, photo})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0001.HEIC");
-                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "60");
-                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "60");
+                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "40");
                   }));
 }
 
@@ -528,7 +528,7 @@ TEST(Results, TheDialogNamesThePickedFileBelowConverti)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.Show();
     const wxRect convert = AudioConvert(dialog)->GetRect();
-    wxTEST_DIALOG(Click(ButtonAt(dialog, 2)), PickFile(WriteTone(folder, "canzone.wav", 800)));
+    wxTEST_DIALOG(Click(ButtonAt(dialog, 1)), PickFile(WriteTone(folder, "canzone.wav", 800)));
     EXPECT_EQ(SelectionLine(dialog), "canzone.wav");
     EXPECT_EQ(AudioConvert(dialog)->GetRect(), convert);
     EXPECT_GT(Controls(&dialog).back()->GetRect().y, convert.GetBottom());
