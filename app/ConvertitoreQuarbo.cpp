@@ -12,7 +12,7 @@ namespace
 // "Invia a" passes them: the program has no options, so a file named "-x" or
 // "--help" is a file like any other. Relative names are resolved against the
 // working directory now, before anything can change it. Files that do not
-// exist are left out, as a drop never brings them.
+// exist are kept, for the program to say that they were left out.
 wxArrayString FilesFromArguments(const wxArrayString& arguments)
 {
     wxArrayString files;
@@ -20,8 +20,7 @@ wxArrayString FilesFromArguments(const wxArrayString& arguments)
     {
         wxFileName file(arguments[i]);
         file.MakeAbsolute();
-        if (file.FileExists())
-            files.push_back(file.GetFullPath());
+        files.push_back(file.GetFullPath());
     }
     return files;
 }

@@ -15,6 +15,7 @@
 #include "common/gui/DialogKeys.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -64,9 +65,10 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
-void AudioConverter::SelectFiles(const wxArrayString& paths)
+void AudioConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
+    m_leftOut = leftOut;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
     RelayoutColumn(m_selectionLine->GetParent());
 }
@@ -78,6 +80,8 @@ void AudioConverter::OnConvert(wxCommandEvent&)
         const AudioRequest request{path, label};
         return [request](const WorkerOptions& options) { return ConvertAudioInWorker(request, options); };
     };
-    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
+    AddLeftOut(conversions, m_leftOut);
+    const RunResults run = RunConversions(this, std::move(conversions));
     ReportRun(this, run, kAudioBatch);
 }

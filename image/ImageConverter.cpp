@@ -16,6 +16,7 @@
 #include "common/gui/DialogWorkerOptions.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -107,9 +108,10 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
-void ImageConverter::SelectFiles(const wxArrayString& paths)
+void ImageConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
+    m_leftOut = leftOut;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
     RelayoutColumn(m_selectionLine->GetParent());
     UpdateSizeFields();
@@ -130,7 +132,9 @@ void ImageConverter::OnConvert(wxCommandEvent&)
         const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0, batch};
         return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
     };
-    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
+    AddLeftOut(conversions, m_leftOut);
+    const RunResults run = RunConversions(this, std::move(conversions));
     ReportRun(nullptr, run, kImageBatch);
 }
 
