@@ -83,5 +83,5 @@ void AudioConverter::OnConvert(wxCommandEvent&)
     std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
     AddLeftOut(conversions, m_leftOut);
     const RunResults run = RunConversions(this, std::move(conversions));
-    ReportRun(this, run, kAudioBatch);
+    ReportRun(this, run, kAudioBatch, label);
 }

@@ -135,7 +135,7 @@ void ImageConverter::OnConvert(wxCommandEvent&)
     std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
     AddLeftOut(conversions, m_leftOut);
     const RunResults run = RunConversions(this, std::move(conversions));
-    ReportRun(nullptr, run, kImageBatch);
+    ReportRun(nullptr, run, kImageBatch, label);
 }
 
 void ImageConverter::UpdateSizeFields()

@@ -138,14 +138,19 @@ class OpenedFolders
 public:
     OpenedFolders() : m_saved(FolderOpenerInUse())
     {
-        FolderOpenerInUse() = [this](const wxString& folder) { m_opened.push_back(folder); };
+        FolderOpenerInUse() = [this](const wxString& folder, const wxArrayString& files) {
+            m_opened.push_back(folder);
+            m_selected.push_back(files);
+        };
     }
     ~OpenedFolders() { FolderOpenerInUse() = m_saved; }
     const wxArrayString& Opened() const { return m_opened; }
+    const std::vector<wxArrayString>& Selected() const { return m_selected; }
 
 private:
     FolderOpener m_saved;
     wxArrayString m_opened;
+    std::vector<wxArrayString> m_selected;
 };
 } // namespace
 
@@ -504,7 +509,7 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
                   }));
 }
 
-TEST(Results, ApriCartellaOpensTheOutputFolder)
+TEST(Results, ApriCartellaShowsTheOutputFolderWithTheResultSelected)
 {
     TempFolder folder;
     ProgramOutput output;
@@ -516,6 +521,9 @@ TEST(Results, ApriCartellaOpensTheOutputFolder)
                                    wxID_HELP));
     ASSERT_EQ(opened.Opened().size(), 1u);
     EXPECT_TRUE(IsSameFile(opened.Opened()[0], ProgramOutput::Folder("Immagini"))) << opened.Opened()[0];
+    ASSERT_EQ(opened.Selected()[0].size(), 1u);
+    EXPECT_TRUE(IsSameFile(opened.Selected()[0][0], ProgramOutput::File("Immagini", "foto.png")))
+        << opened.Selected()[0][0];
 
     // OK opens nothing.
     wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(expected::image::kConverted));
