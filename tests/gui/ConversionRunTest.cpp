@@ -496,8 +496,13 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
                       EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "90");
                       EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "45");
                   }));
-    // Nothing known: nothing opens.
-    drop(Paths({other}));
+    // Nothing known: one box says so, and no dialog opens.
+    wxTEST_DIALOG(drop(Paths({other})),
+                  ExpectMessageBox("Attenzione",
+                                   wxString::FromUTF8("Nessuno dei file ricevuti può essere convertito.\n\nNon "
+                                                      "convertiti:\nnote.txt: Formato del file non supportato: non è "
+                                                      "stato convertito."),
+                                   wxOK | wxICON_WARNING));
 
     // A phone photo, named as phones name them; the worker reads its size.
     const wxString photo = folder / "IMG_0001.HEIC";
@@ -528,6 +533,47 @@ TEST(Results, ApriCartellaShowsTheOutputFolderWithTheResultSelected)
     // OK opens nothing.
     wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(expected::image::kConverted));
     EXPECT_EQ(opened.Opened().size(), 1u);
+}
+
+// The message of the box that comes up, as the box holds it.
+class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage>
+{
+public:
+    explicit KeepMessage(wxString& message) : m_message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        m_message = box->GetMessage();
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override { return "a message box"; }
+
+private:
+    wxString& m_message;
+};
+
+// "Conversioni/Immagini" is one word to the box's line breaking: joined
+// (invisibly) on both sides of its separator, in a file's box and a batch's.
+TEST(Results, TheBoxNeverWrapsTheFolderName)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    const wxString sep = wxFileName::GetPathSeparator();
+    const wxString joiner(wxUniChar(0x2060));
+    const wxArrayString picks[] = {
+        Paths({WriteImage(folder, "uno.png", 8, 8)}),
+        Paths({WriteImage(folder, "due.png", 8, 8), WriteImage(folder, "tre.png", 8, 8)}),
+    };
+    for (const wxArrayString& files : picks)
+    {
+        ImageConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(files);
+        wxString message;
+        wxTEST_DIALOG(Click(ImageConvert(dialog)), KeepMessage(message));
+        EXPECT_TRUE(message.Contains("Conversioni" + joiner + sep + joiner + "Immagini")) << message;
+        EXPECT_FALSE(WithoutJoiners(message).Contains(joiner));
+    }
 }
 
 TEST(Results, TheDialogNamesThePickedFileBelowConverti)
