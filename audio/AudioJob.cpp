@@ -1,5 +1,7 @@
 #include "audio/AudioJob.h"
 
+#include <wx/filename.h>
+
 #include "audio/AudioOutcomes.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
@@ -74,8 +76,12 @@ Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& o
 {
     if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
         return *refusal;
-    const wxString outputPath =
-        OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
+    const wxString folder = OutputFolder(OutputFolderName(OutputKind::Audio));
+    // Said for what it is, before any file is opened: otherwise it shows up
+    // as the output that does not open, with the system's English text.
+    if (!wxFileName::DirExists(folder))
+        return AudioOutcome(AudioEnding::FolderNotCreated);
+    const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     const SourceFile source = SourceFile::Open(request.sourcePath);

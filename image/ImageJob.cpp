@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include <wx/filename.h>
 #include <wx/wxcrt.h>
 
 #include "common/NativePath.h"
@@ -120,8 +121,12 @@ Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
     request.cores = options.cores;
     if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
         return *refusal;
-    const wxString outputPath =
-        OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
+    const wxString folder = OutputFolder(OutputFolderName(OutputKind::Images));
+    // Said for what it is, before any file is opened: otherwise it shows up
+    // as the result's failed write.
+    if (!wxFileName::DirExists(folder))
+        return ImageOutcome(ImageEnding::FolderNotCreated);
+    const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     const SourceFile source = SourceFile::Open(request.sourcePath);

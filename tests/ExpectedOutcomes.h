@@ -37,6 +37,11 @@ inline const Outcome kUnusablePick =
     Error("Impossibile usare il file scelto: il suo nome, o quello di una cartella che lo contiene, non è un "
           "testo valido. Rinomina il file o la cartella e riprova.");
 
+// Either conversion, when the program's folder lets no Conversioni be made.
+inline const Outcome kFolderNotCreated =
+    Error("La cartella Conversioni non può essere creata accanto al programma, perché la cartella del programma "
+          "non è scrivibile: installa il programma in una cartella tua, come spiega il file README, e riprova.");
+
 namespace image
 {
 inline const Outcome kNoFile = Box("Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING);
