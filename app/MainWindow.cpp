@@ -8,14 +8,12 @@
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
+#include "common/gui/Artwork.h"
 #include "common/gui/FileDrop.h"
 #include "common/gui/ReceivedFiles.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
 #include "image/ImageConverter.h"
-
-#include "audio_button.xpm"
-#include "image_button.xpm"
 
 namespace
 {
@@ -24,9 +22,9 @@ constexpr long kStyle = wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_B
 const wxSize kUsualSize(900, 800);
 const wxPoint kInfoButtonPlace(860, 735);
 
-void DecorateTaskButton(wxButton* button, const char* const* xpm, const wxFont& font)
+void DecorateTaskButton(wxButton* button, const wxBitmapBundle& picture, const wxFont& font)
 {
-    button->SetBitmap(wxBitmapBundle(wxBitmap(xpm)));
+    button->SetBitmap(picture);
     button->SetBitmapPosition(wxLEFT);
     button->SetFont(font);
 }
@@ -47,8 +45,8 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxD
     auto* imageButton = new wxButton(panel, wxID_ANY, "Converti o scala immagine", wxDefaultPosition, taskButtonSize);
     auto* audioButton = new wxButton(panel, wxID_ANY, "Converti audio", wxDefaultPosition, taskButtonSize);
 
-    DecorateTaskButton(imageButton, image_button_xpm, LabelFont());
-    DecorateTaskButton(audioButton, audio_button_xpm, LabelFont());
+    DecorateTaskButton(imageButton, ImageTaskPicture(), LabelFont());
+    DecorateTaskButton(audioButton, AudioTaskPicture(), LabelFont());
     welcome->SetFont(TitleFont());
 
     infoButton->Bind(wxEVT_BUTTON, &MainWindow::OnInfoButton, this);
