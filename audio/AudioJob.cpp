@@ -1,7 +1,5 @@
 #include "audio/AudioJob.h"
 
-#include <wx/filename.h>
-
 #include "audio/AudioOutcomes.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
@@ -79,7 +77,7 @@ Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& o
     const wxString folder = OutputFolder(OutputFolderName(OutputKind::Audio));
     // Said for what it is, before any file is opened: otherwise it shows up
     // as the output that does not open, with the system's English text.
-    if (!wxFileName::DirExists(folder))
+    if (!OutputFolderMade(folder))
         return AudioOutcome(AudioEnding::FolderNotCreated);
     const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))

@@ -59,6 +59,20 @@ wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
     return folder;
 }
 
+bool OutputFolderMade(const wxString& folder)
+{
+    // Conversions running side by side make the same folders at the same
+    // moment, and an attempt stops at a level another one made first: tried
+    // again, level by level, the folder is there unless it cannot be made.
+    constexpr int kLevels = 2; // Conversioni and the kind's own folder
+    for (int attempt = 0; attempt < kLevels && !wxFileName::DirExists(folder); ++attempt)
+    {
+        wxLogNull quiet;
+        wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+    }
+    return wxFileName::DirExists(folder);
+}
+
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel)
 {
     return folder + Separator() + OutputFileName(sourcePath, formatLabel);

@@ -26,6 +26,10 @@ wxString OutputFolder(const wxString& kind);
 // The same rule below a given base folder (one ending in a separator).
 wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind);
 
+// Whether a results folder is there, making what is missing of it once more
+// first: false when it cannot be made (a folder its user may not write in).
+bool OutputFolderMade(const wxString& folder);
+
 // <folder>/<source name without its last extension>.<label in lower case>
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel);
 // The name alone: the source's name with its last extension replaced by the

@@ -3,7 +3,6 @@
 #include <climits>
 #include <string>
 
-#include <wx/filename.h>
 #include <wx/wxcrt.h>
 
 #include "common/NativePath.h"
@@ -124,7 +123,7 @@ Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
     const wxString folder = OutputFolder(OutputFolderName(OutputKind::Images));
     // Said for what it is, before any file is opened: otherwise it shows up
     // as the result's failed write.
-    if (!wxFileName::DirExists(folder))
+    if (!OutputFolderMade(folder))
         return ImageOutcome(ImageEnding::FolderNotCreated);
     const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))

@@ -87,6 +87,15 @@ TEST(OutputFolderIn, ReturnsThePathEvenWhenTheFolderCannotBeMade)
     EXPECT_FALSE(wxFileName::DirExists(folder));
 }
 
+TEST(OutputFolderMade, SaysWhetherTheFolderIsThereOrCannotBeMade)
+{
+    TempFolder base;
+    EXPECT_TRUE(OutputFolderMade(base / "Conversioni/Audio"));
+    EXPECT_TRUE(wxFileName::DirExists(base / "Conversioni/Audio"));
+    wxFFile(base / "bloccata", "w").Write("not a folder");
+    EXPECT_FALSE(OutputFolderMade(base / "bloccata/Immagini"));
+}
+
 TEST(IsSameFile, ComparesIdentityNotSpelling)
 {
     TempFolder folder;
