@@ -28,7 +28,6 @@ void DecorateTaskButton(wxButton* button, const wxBitmapBundle& picture, const w
     button->SetBitmapPosition(wxLEFT);
     button->SetFont(font);
 }
-
 } // namespace
 
 MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle)

@@ -62,7 +62,9 @@ TEST(Keyboard, EscapeClosesEachDialogWhenNothingRuns)
         // dialog is ended anyway so that the test fails instead of hanging.
         dialog->CallAfter([&dialog] {
             PressEscape(*dialog);
-            if (dialog->IsModal())
+            // Ending the loop sets the code at once; the loop itself returns
+            // only once this handler has.
+            if (dialog->GetReturnCode() != wxID_CANCEL)
             {
                 ADD_FAILURE() << "Escape left the dialog open";
                 dialog->EndModal(wxID_OK);
