@@ -33,8 +33,8 @@ file(MAKE_DIRECTORY "${results}")
 
 # The desktop's list of which program opens which type is a cache of the
 # desktop entries' MimeType lines: without a refresh, "Apri con" never offers
-# the program. The refresh adds the program to the types; it makes it no
-# type's default (that would be a mimeapps.list line, which is the user's).
+# the program. The refresh lists the program for its types and chooses no
+# default for any: that would be a line of mimeapps.list, the user's own file.
 find_program(QUARBO_UPDATE_DESKTOP_DATABASE update-desktop-database)
 if(QUARBO_UPDATE_DESKTOP_DATABASE)
   execute_process(COMMAND "${QUARBO_UPDATE_DESKTOP_DATABASE}" -q "${root}/share/applications")
