@@ -1,6 +1,7 @@
 #include "app/ConvertitoreQuarbo.h"
 
 #include <wx/filename.h>
+#include <wx/uilocale.h>
 
 #include "app/MainWindow.h"
 #include "common/WorkerJob.h"
@@ -11,7 +12,7 @@ namespace
 // "Invia a" passes them: the program has no options, so a file named "-x" or
 // "--help" is a file like any other. Relative names are resolved against the
 // working directory now, before anything can change it. Files that do not
-// exist are left out, as a drop never brings them.
+// exist are kept, for the program to say that they were left out.
 wxArrayString FilesFromArguments(const wxArrayString& arguments)
 {
     wxArrayString files;
@@ -19,8 +20,7 @@ wxArrayString FilesFromArguments(const wxArrayString& arguments)
     {
         wxFileName file(arguments[i]);
         file.MakeAbsolute();
-        if (file.FileExists())
-            files.push_back(file.GetFullPath());
+        files.push_back(file.GetFullPath());
     }
     return files;
 }
@@ -28,6 +28,10 @@ wxArrayString FilesFromArguments(const wxArrayString& arguments)
 
 bool ConvertitoreQuarbo::OnInit()
 {
+    // The program's own texts are Italian whatever the locale, but the
+    // toolkit's dialogs and buttons speak the user's language only once the
+    // program takes up the user's locale: GTK leaves that to the program.
+    wxUILocale::UseDefault();
     // The base class's option parsing is skipped on purpose: see
     // FilesFromArguments. The program decodes nothing itself: its workers do.
     auto* window = new MainWindow();

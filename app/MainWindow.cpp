@@ -2,21 +2,18 @@
 
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
-#include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/font.h>
 #include <wx/stattext.h>
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
-#include "audio/AudioFormats.h"
+#include "common/gui/Artwork.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
 #include "image/ImageConverter.h"
-#include "image/ImageFormats.h"
-
-#include "audio_button.xpm"
-#include "image_button.xpm"
 
 namespace
 {
@@ -25,29 +22,11 @@ constexpr long kStyle = wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_B
 const wxSize kUsualSize(900, 800);
 const wxPoint kInfoButtonPlace(860, 735);
 
-void DecorateTaskButton(wxButton* button, const char* const* xpm, const wxFont& font)
+void DecorateTaskButton(wxButton* button, const wxBitmapBundle& picture, const wxFont& font)
 {
-    button->SetBitmap(wxBitmapBundle(wxBitmap(xpm)));
+    button->SetBitmap(picture);
     button->SetBitmapPosition(wxLEFT);
     button->SetFont(font);
-}
-
-enum class FileKind
-{
-    Other,
-    Image,
-    Audio,
-};
-
-// By extension, as the file dialogs list them.
-FileKind KindOf(const wxString& path)
-{
-    const wxString extension = wxFileName(path).GetExt().Upper();
-    if (IsImageExtension(extension))
-        return FileKind::Image;
-    if (IsAudioSourceExtension(extension))
-        return FileKind::Audio;
-    return FileKind::Other;
 }
 } // namespace
 
@@ -65,8 +44,8 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxD
     auto* imageButton = new wxButton(panel, wxID_ANY, "Converti o scala immagine", wxDefaultPosition, taskButtonSize);
     auto* audioButton = new wxButton(panel, wxID_ANY, "Converti audio", wxDefaultPosition, taskButtonSize);
 
-    DecorateTaskButton(imageButton, image_button_xpm, LabelFont());
-    DecorateTaskButton(audioButton, audio_button_xpm, LabelFont());
+    DecorateTaskButton(imageButton, ImageTaskPicture(), LabelFont());
+    DecorateTaskButton(audioButton, AudioTaskPicture(), LabelFont());
     welcome->SetFont(TitleFont());
 
     infoButton->Bind(wxEVT_BUTTON, &MainWindow::OnInfoButton, this);
@@ -116,23 +95,24 @@ void MainWindow::OnAudioButton(wxCommandEvent&)
 // started) before its modal loop runs.
 void MainWindow::OpenFiles(const wxArrayString& paths)
 {
-    FileKind kind = FileKind::Other;
-    for (size_t i = 0; i < paths.size() && kind == FileKind::Other; ++i)
-        kind = KindOf(paths[i]);
-    wxArrayString chosen;
-    for (const wxString& path : paths)
-        if (KindOf(path) == kind)
-            chosen.push_back(path);
-    if (kind == FileKind::Image)
-        CallAfter([this, chosen] {
+    if (paths.empty())
+        return;
+    const ReceivedFiles files = SortReceivedFiles(paths);
+    if (files.kind == FileKind::Image)
+        CallAfter([this, files] {
             ImageConverter dialog(this);
-            dialog.SelectFiles(chosen);
+            dialog.SelectFiles(files.chosen, files.leftOut);
             dialog.ShowModal();
         });
-    else if (kind == FileKind::Audio)
-        CallAfter([this, chosen] {
+    else if (files.kind == FileKind::Audio)
+        CallAfter([this, files] {
             AudioConverter dialog(this);
-            dialog.SelectFiles(chosen);
+            dialog.SelectFiles(files.chosen, files.leftOut);
             dialog.ShowModal();
+        });
+    else
+        CallAfter([this, files] {
+            const Outcome box = BatchTexts::NothingToConvert(files.leftOut);
+            wxMessageDialog(this, box.text, box.caption, wxOK | wxCENTRE | box.icon).ShowModal();
         });
 }

@@ -11,7 +11,8 @@ public:
     // Opens the dialog of the first file of a known kind, with the files of
     // that kind selected, once the event that brought them has finished.
     // Files dropped on the window and files named on the command line come
-    // this way; when no file is of a known kind, nothing opens.
+    // this way; the rest are left out, and when all of them are, one box
+    // names them instead.
     void OpenFiles(const wxArrayString& paths);
 
 private:

@@ -10,9 +10,12 @@
 #include "audio/AudioJob.h"
 #include "audio/AudioFormats.h"
 #include "common/Batch.h"
+#include "common/gui/AccessibleLabel.h"
 #include "common/gui/ConversionRun.h"
+#include "common/gui/DialogKeys.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -24,15 +27,17 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     wxWindow* panel = NewContentPanel(this);
     const wxSize buttonSize = FromDIP(wxSize(120, 50));
 
-    // Creation order is the keyboard order: "Seleziona file", "Converti", list.
+    // Creation order is the keyboard order, and the screen's: file, format,
+    // "Converti". The label comes just before the list it names.
     auto* title = new wxStaticText(panel, wxID_ANY, "Conversione audio");
-    auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     auto* selectButton = new wxButton(panel, wxID_ANY, "Seleziona file", wxPoint(0, 0), buttonSize);
-    auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
+    auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
+    auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
     // Below "Converti", so that it moves nothing above it.
     m_selectionLine = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    NameByLabel(formatLabel, m_formatChoice);
 
     title->SetFont(TitleFont());
     formatLabel->SetFont(LabelFont());
@@ -46,6 +51,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
 
     selectButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
+    CloseOnEscape(this);
 
     selectButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFile, this);
     convertButton->Bind(wxEVT_BUTTON, &AudioConverter::OnConvert, this);
@@ -59,9 +65,10 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
-void AudioConverter::SelectFiles(const wxArrayString& paths)
+void AudioConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
+    m_leftOut = leftOut;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
     RelayoutColumn(m_selectionLine->GetParent());
 }
@@ -73,6 +80,8 @@ void AudioConverter::OnConvert(wxCommandEvent&)
         const AudioRequest request{path, label};
         return [request](const WorkerOptions& options) { return ConvertAudioInWorker(request, options); };
     };
-    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
-    ReportRun(this, run, kAudioBatch);
+    std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
+    AddLeftOut(conversions, m_leftOut);
+    const RunResults run = RunConversions(this, std::move(conversions));
+    ReportRun(this, run, kAudioBatch, label);
 }

@@ -43,7 +43,12 @@ Outcome ConvertAudioInto(const AudioRequest& request, const OutputFolderRule& ou
 {
     if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
         return *refusal;
-    const wxString outputPath = OutputFilePath(outputFolder(OutputKind::Audio), request.sourcePath, request.label);
+    const wxString folder = outputFolder(OutputKind::Audio);
+    // Said for what it is, before any file is opened: otherwise it shows up
+    // as the output that does not open, with the system's English text.
+    if (!OutputFolderMade(folder))
+        return AudioOutcome(AudioEnding::FolderNotCreated);
+    const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     SourceFile source = SourceFile::Open(request.sourcePath);

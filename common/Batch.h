@@ -40,10 +40,21 @@ bool Succeeded(const Outcome& outcome);
 // silently replaces another of the same batch.
 std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& label);
 
+// Why a file handed over on the command line or by a drop is not converted.
+enum class LeftOutReason
+{
+    NotFound,      // not there, or not a file
+    UnknownFormat, // no format the program reads
+    OtherKind,     // read by the other dialog
+};
+
 // Every text a batch can show, in one place.
 namespace BatchTexts
 {
 Outcome DuplicateOutputName();
+Outcome LeftOut(LeftOutReason reason);
+// The one box for files handed over of which none can be converted.
+Outcome NothingToConvert(const std::vector<FileResult>& leftOut);
 Outcome Cancelled();
 // How many files have ended so far: "3 di 10 completati".
 wxString Position(size_t ended, size_t total);

@@ -63,6 +63,11 @@ wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind)
     return folder;
 }
 
+bool OutputFolderMade(const wxString& folder)
+{
+    return wxFileName::DirExists(folder);
+}
+
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel)
 {
     return folder + Separator() + OutputFileName(sourcePath, formatLabel);

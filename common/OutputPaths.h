@@ -16,12 +16,16 @@ enum class OutputKind
 wxString OutputFolderShownAs(OutputKind kind);
 
 // Where conversions are written: <folder of the executable>/Conversioni/<kind's folder>.
-// Creates the folder (and its parents) when missing, without reporting whether
-// that worked: a folder that cannot be made surfaces when the output is opened.
+// Creates the folder (and its parents) when missing; OutputFolderMade says
+// whether that worked.
 wxString OutputFolder(OutputKind kind);
 
 // The same rule below a given base folder (one ending in a separator).
 wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind);
+
+// Whether a results folder OutputFolder gave is there: false when it could
+// not be made (a program folder its user may not write in).
+bool OutputFolderMade(const wxString& folder);
 
 // <folder>/<source name without its last extension>.<label in lower case>
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel);

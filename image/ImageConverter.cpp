@@ -10,10 +10,13 @@
 #include <wx/valtext.h>
 
 #include "common/Batch.h"
+#include "common/gui/AccessibleLabel.h"
 #include "common/gui/ConversionRun.h"
+#include "common/gui/DialogKeys.h"
 #include "common/gui/DialogWorkerOptions.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -52,20 +55,24 @@ ImageConverter::ImageConverter(wxWindow* parent)
     SetIcons(ProgramIcons());
     SizeWithinDisplay(this, wxSize(800, 700));
     wxWindow* panel = NewContentPanel(this);
-    // Creation order is the keyboard order: fields, "Seleziona file", "Converti", list.
-    m_widthCtrl = CreateSizeField(panel);
-    m_heightCtrl = CreateSizeField(panel);
+    // Creation order is the keyboard order, and the screen's: file, format,
+    // width, height, "Converti". Each label comes just before what it names.
     auto* heading = CreateLabel(panel, "Converti o scala immagine");
-    auto* formatLabel = CreateLabel(panel, "Converti in:");
     auto* selectButton = CreateButton(panel, "Seleziona file");
-    auto* widthLabel = CreateLabel(panel, "Larghezza:");
-    auto* heightLabel = CreateLabel(panel, "Altezza:");
-    auto* convertButton = CreateButton(panel, "Converti");
+    auto* formatLabel = CreateLabel(panel, "Converti in:");
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), ImageFormatLabels(), 0,
                                   wxDefaultValidator, "choice");
     m_formatChoice->SetSelection(0);
+    auto* widthLabel = CreateLabel(panel, "Larghezza:");
+    m_widthCtrl = CreateSizeField(panel);
+    auto* heightLabel = CreateLabel(panel, "Altezza:");
+    m_heightCtrl = CreateSizeField(panel);
+    auto* convertButton = CreateButton(panel, "Converti");
     // Below "Converti", so that it moves nothing above it.
     m_selectionLine = CreateLabel(panel, wxEmptyString);
+    NameByLabel(formatLabel, m_formatChoice);
+    NameByLabel(widthLabel, m_widthCtrl);
+    NameByLabel(heightLabel, m_heightCtrl);
 
     heading->SetFont(TitleFont());
     formatLabel->SetFont(LabelFont());
@@ -85,6 +92,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
 
     selectButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
+    CloseOnEscape(this);
 
     selectButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFile, this);
     convertButton->Bind(wxEVT_BUTTON, &ImageConverter::OnConvert, this);
@@ -100,9 +108,10 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
-void ImageConverter::SelectFiles(const wxArrayString& paths)
+void ImageConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
+    m_leftOut = leftOut;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
     RelayoutColumn(m_selectionLine->GetParent());
     UpdateSizeFields();
@@ -123,8 +132,10 @@ void ImageConverter::OnConvert(wxCommandEvent&)
         const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0, batch};
         return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
     };
-    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
-    ReportRun(nullptr, run, kImageBatch);
+    std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
+    AddLeftOut(conversions, m_leftOut);
+    const RunResults run = RunConversions(this, std::move(conversions));
+    ReportRun(nullptr, run, kImageBatch, label);
 }
 
 void ImageConverter::UpdateSizeFields()

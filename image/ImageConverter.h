@@ -1,10 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 
+#include "common/Batch.h"
 #include "common/PixelSize.h"
 
 class wxChoice;
@@ -18,7 +20,8 @@ public:
     explicit ImageConverter(wxWindow* parent);
 
     // Takes these files as "Seleziona file" would (a drop does the same).
-    void SelectFiles(const wxArrayString& paths);
+    // Files left out of those handed over are named in the batch's box.
+    void SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut = {});
 
 private:
     void OnSelectFile(wxCommandEvent& event);
@@ -32,4 +35,5 @@ private:
     wxChoice* m_formatChoice;
     wxStaticText* m_selectionLine;
     wxArrayString m_selectedPaths;
+    std::vector<FileResult> m_leftOut;
 };

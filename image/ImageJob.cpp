@@ -38,7 +38,12 @@ Outcome ConvertImageInto(const ImageRequest& request, const OutputFolderRule& ou
 {
     if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
         return *refusal;
-    const wxString outputPath = OutputFilePath(outputFolder(OutputKind::Images), request.sourcePath, request.label);
+    const wxString folder = outputFolder(OutputKind::Images);
+    // Said for what it is, before any file is opened: otherwise it shows up
+    // as the result's failed write.
+    if (!OutputFolderMade(folder))
+        return ImageOutcome(ImageEnding::FolderNotCreated);
+    const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     SourceFile source = SourceFile::Open(request.sourcePath);

@@ -50,6 +50,19 @@ private:
     std::string m_reason;
 };
 
+// Lets this thread (and the threads it starts from now on) override file
+// permissions as root does, or not.
+inline bool SetPermissionOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = on ? (data[0].effective | bit) : (data[0].effective & ~bit);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
 // Makes a file read-only for this thread as it is for an ordinary user. The
 // file loses its write permission; a process running as root would ignore
 // that, so this thread also gives up, while this object lives, the
@@ -61,12 +74,12 @@ public:
     {
         chmod(m_path.c_str(), 0444);
         if (geteuid() == 0)
-            m_dropped = SetOverride(false);
+            m_dropped = SetPermissionOverride(false);
     }
     ~ReadOnlyFile()
     {
         if (m_dropped)
-            SetOverride(true);
+            SetPermissionOverride(true);
         chmod(m_path.c_str(), 0644);
     }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -76,17 +89,41 @@ public:
     bool Refused() const { return faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) != 0; }
 
 private:
-    static bool SetOverride(bool on)
-    {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        if (syscall(SYS_capget, &header, data) != 0)
-            return false;
-        const unsigned bit = 1u << CAP_DAC_OVERRIDE;
-        data[0].effective = on ? (data[0].effective | bit) : (data[0].effective & ~bit);
-        return syscall(SYS_capset, &header, data) == 0;
-    }
-
     std::string m_path;
+    bool m_dropped = false;
+};
+
+// A folder in which nothing can be made, for this thread and the threads it
+// starts while this object lives, as for an ordinary user in a folder not
+// theirs: what is in it can still be read and run.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const wxString& path) : m_path(FileSystemPath(path))
+    {
+        struct stat status
+        {
+        };
+        stat(m_path.c_str(), &status);
+        m_mode = status.st_mode & 07777;
+        chmod(m_path.c_str(), 0555);
+        if (geteuid() == 0)
+            m_dropped = SetPermissionOverride(false);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_dropped)
+            SetPermissionOverride(true);
+        chmod(m_path.c_str(), m_mode);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // Whether making something in it is now refused to this thread.
+    bool Refused() const { return faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) != 0; }
+
+private:
+    std::string m_path;
+    mode_t m_mode = 0755;
     bool m_dropped = false;
 };

@@ -11,6 +11,7 @@
 
 #include "common/OutputPaths.h"
 #include "common/gui/ConversionPool.h"
+#include "common/gui/FolderNamesWhole.h"
 #include "common/gui/FolderOpener.h"
 #include "common/gui/ProgressWindow.h"
 
@@ -91,28 +92,36 @@ RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conve
 
 namespace
 {
-void ShowOutcome(wxWindow* parent, const Outcome& outcome, bool savedSomething, const BatchKind& kind)
+void ShowOutcome(wxWindow* parent, const Outcome& outcome, const wxArrayString& results, const BatchKind& kind)
 {
-    wxMessageDialog box(parent, outcome.text, outcome.caption,
+    const bool savedSomething = !results.empty();
+    wxMessageDialog box(parent, WithFolderNamesWhole(outcome.text), outcome.caption,
                         wxOK | wxCENTRE | outcome.icon | (savedSomething ? wxHELP : 0));
     if (savedSomething)
         box.SetHelpLabel("Apri cartella");
     if (box.ShowModal() == wxID_HELP)
-        FolderOpenerInUse()(OutputFolder(kind.output));
+        FolderOpenerInUse()(OutputFolder(kind.output), results);
+}
+
+// The results the run saved, where the conversions wrote them.
+wxArrayString SavedResults(const RunResults& run, const BatchKind& kind, const wxString& label)
+{
+    wxArrayString results;
+    for (const FileResult& file : run.files)
+        if (file.outcome && Succeeded(*file.outcome))
+            results.push_back(OutputFilePath(OutputFolder(kind.output), file.sourcePath, label));
+    return results;
 }
 } // namespace
 
-void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind)
+void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind, const wxString& label)
 {
-    bool savedSomething = false;
-    for (const FileResult& file : run.files)
-        savedSomething = savedSomething || (file.outcome && Succeeded(*file.outcome));
-
+    const wxArrayString results = SavedResults(run, kind, label);
     if (run.files.size() == 1)
     {
         const std::optional<Outcome>& outcome = run.files.front().outcome;
-        ShowOutcome(parent, outcome ? *outcome : BatchTexts::Cancelled(), savedSomething, kind);
+        ShowOutcome(parent, outcome ? *outcome : BatchTexts::Cancelled(), results, kind);
         return;
     }
-    ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled), savedSomething, kind);
+    ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled), results, kind);
 }

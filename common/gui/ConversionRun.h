@@ -59,5 +59,6 @@ RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conve
 
 // The one box a run ends with: the file's own outcome when it is one file,
 // the batch's summary otherwise. A box that reports saved results offers
-// "Apri cartella" besides OK, which opens their folder.
-void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind);
+// "Apri cartella" besides OK, which shows their folder with them selected
+// (the results named by the run's target label).
+void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind, const wxString& label);

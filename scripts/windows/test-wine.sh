@@ -73,7 +73,9 @@ check_installer() {
     local home; home=$WINEPREFIX/drive_c/users/$(id -un)
     local programs="$home/AppData/Local/Programs/Convertitore Quarbo"
     local shortcuts=("$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Convertitore Quarbo.lnk"
-                     "$home/AppData/Roaming/Microsoft/Windows/SendTo/Convertitore Quarbo.lnk")
+                     "$home/AppData/Roaming/Microsoft/Windows/SendTo/Convertitore Quarbo.lnk"
+                     "$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Conversioni Quarbo.lnk"
+                     "$home/Links/Conversioni Quarbo.lnk")
     local uninstaller="Disinstalla Convertitore Quarbo.exe"
     local uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ConvertitoreQuarbo'
     local application_key='HKCU\Software\Classes\Applications\convertitore-quarbo.exe'
@@ -89,6 +91,7 @@ check_installer() {
     for shortcut in "${shortcuts[@]}"; do
         [ -f "$shortcut" ] || { echo "no shortcut $shortcut"; ok=1; }
     done
+    [ -d "$programs/Conversioni" ] || { echo "no Conversioni folder for the results shortcuts"; ok=1; }
     "$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || { echo "no uninstall entry"; ok=1; }
     "$wine" reg query "$uninstall_key" /v Publisher >/dev/null 2>&1 || { echo "no publisher"; ok=1; }
     "$wine" reg query "$application_key\shell\open\command" >/dev/null 2>&1 || { echo "no open command"; ok=1; }

@@ -225,15 +225,14 @@ TEST_F(AudioConversion, SourceWithoutFramesGivesOutputWithoutFrames)
     }
 }
 
-TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
+TEST_F(AudioConversion, AFolderThatCannotBeMadeIsSaidForWhatItIs)
 {
     // A plain file where the output folder should go: the folder cannot be made.
     WriteBytes(tmp / "blocco", "");
     const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, kFrames});
     const Outcome outcome =
         ConvertAudio({source, "MP3"}, [this](OutputKind kind) { return OutputFolderIn(tmp / "blocco/", kind); });
-    EXPECT_EQ(outcome,
-              DestinationDoesNotOpen(expected::audio::kPathThroughAFile, tmp / "blocco/Conversioni/Audio/brano.mp3"));
+    EXPECT_EQ(outcome, expected::kFolderNotCreated);
 }
 
 TEST_F(AudioConversion, NeverWritesOverItsOwnSource)

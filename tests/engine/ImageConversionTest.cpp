@@ -580,9 +580,9 @@ TEST_F(ImageConversionTest, AccentedNamesAndSpacesReachTheFiles)
     EXPECT_EQ(FreeImage_GetHeight(result.get()), 15u);
 }
 
-TEST_F(ImageConversionTest, AFolderThatCannotBeMadeEndsWithTheWriteFailure)
+TEST_F(ImageConversionTest, AFolderThatCannotBeMadeIsSaidForWhatItIs)
 {
     const wxString source = Make(Solid(20, 20, 24, kRed).get(), FIF_PNG, "blocked.png");
     WriteBytes(m_folder / "Conversioni", "a file where the folder should be");
-    EXPECT_EQ(Convert(source, "JPG", "10"), kWriteFailed);
+    EXPECT_EQ(Convert(source, "JPG", "10"), expected::kFolderNotCreated);
 }

@@ -117,6 +117,14 @@ TEST(OutputFolderIn, ReturnsThePathEvenWhenTheFolderCannotBeMade)
     EXPECT_FALSE(wxFileName::DirExists(folder));
 }
 
+TEST(OutputFolderMade, SaysWhetherTheFolderCouldBeMade)
+{
+    TempFolder base;
+    EXPECT_TRUE(OutputFolderMade(OutputFolderIn(base / "", OutputKind::Audio)));
+    wxFFile(base / "bloccata", "w").Write("not a folder");
+    EXPECT_FALSE(OutputFolderMade(OutputFolderIn(base / "bloccata/", OutputKind::Images)));
+}
+
 TEST(IsSameFile, ComparesIdentityNotSpelling)
 {
     TempFolder folder;

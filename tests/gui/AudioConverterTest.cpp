@@ -22,9 +22,9 @@ struct AudioDialog
     AudioDialog() : dialog(wxTheApp->GetTopWindow()) {}
 
     wxWindow* Child(size_t index) { return Controls(&dialog)[index]; }
-    wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(2)); }
-    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(3)); }
-    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
+    wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(1)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(4)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(3)); }
     wxStaticText* SelectionLine() { return dynamic_cast<wxStaticText*>(Child(5)); }
 
     AudioConverter dialog;
@@ -39,7 +39,7 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     ASSERT_EQ(Controls(&d.dialog).size(), 6u);
     EXPECT_EQ(d.Child(0)->GetLabel(), "Conversione audio");
-    EXPECT_EQ(d.Child(1)->GetLabel(), "Converti in:");
+    EXPECT_EQ(d.Child(2)->GetLabel(), "Converti in:");
     EXPECT_EQ(d.SelectionLine()->GetLabel(), "");
     ASSERT_TRUE(d.SelectButton() && d.ConvertButton() && d.Formats());
     EXPECT_EQ(d.SelectButton()->GetLabel(), "Seleziona file");
@@ -54,7 +54,7 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(wxJoin(d.Formats()->GetStrings(), ','), "MP3,WAV,OGG");
     EXPECT_EQ(d.Formats()->GetStringSelection(), "MP3");
     EXPECT_EQ(d.Child(0)->GetFont().GetPointSize(), 20);
-    EXPECT_EQ(d.Child(1)->GetFont().GetPointSize(), 12);
+    EXPECT_EQ(d.Child(2)->GetFont().GetPointSize(), 12);
     EXPECT_EQ(d.Formats()->GetFont(), *wxNORMAL_FONT);
 }
 
@@ -64,7 +64,7 @@ TEST(AudioConverter, StacksTheColumnTopDownWithFocusOnSelect)
     d.dialog.Show();
     wxTheApp->Yield(true);
     // title, select, "Converti in:", list, convert
-    const size_t visual[] = {0, 2, 1, 4, 3};
+    const size_t visual[] = {0, 1, 2, 3, 4};
     const int gaps[] = {5, 25, 30, 5, 30};
     int bottom = 0;
     for (size_t i = 0; i < std::size(visual); ++i)

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
@@ -91,6 +93,7 @@ public:
         for (const char* sound : {"brano.wav", "altro.wav"})
             WriteSound(m_folder / sound, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 800});
         WriteBytes(m_folder / "note.txt", "text");
+        WriteBytes(m_folder / "disegno.svg", "<svg/>");
     }
 
     wxString operator/(const wxString& name) const { return m_folder / name; }
@@ -109,8 +112,8 @@ TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
 
     wxTEST_DIALOG(start.With(elsewhere, {files / "foto.png"}), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "foto.png");
-                      EXPECT_EQ(FieldValue(dialog, 0), "90");
-                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                      EXPECT_EQ(FieldValue(dialog, 5), "90");
+                      EXPECT_EQ(FieldValue(dialog, 7), "45");
                   }));
     wxTEST_DIALOG(start.With(elsewhere, {files / "brano.wav", files / "altro.wav"}),
                   CancelDialog<AudioConverter>(
@@ -135,19 +138,62 @@ TEST(CommandLine, TakesEveryArgumentAsAFileFromTheWorkingFolder)
     wxTEST_DIALOG(start.With(files.Path(), {"--help", "-x.png"}),
                   CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "-x.png");
-                      EXPECT_EQ(FieldValue(dialog, 0), "90");
-                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                      EXPECT_EQ(FieldValue(dialog, 5), "90");
+                      EXPECT_EQ(FieldValue(dialog, 7), "45");
                   }));
 }
 
-TEST(CommandLine, OpensNothingButTheMainWindowWithoutAKnownFile)
+TEST(CommandLine, OpensNothingButTheMainWindowWithoutArguments)
+{
+    StartAgain start;
+    const auto noDialog = [](wxDialog* dialog) { ADD_FAILURE() << "opened: " << dialog->GetTitle(); };
+    wxTEST_DIALOG(start.With(wxGetCwd(), {}), CancelDialog<wxDialog>(noDialog).Optional());
+}
+
+// Not one file can be converted: one box says so and names each, with why.
+TEST(CommandLine, SaysInOneBoxThatEveryFileWasLeftOut)
 {
     const CommandLineFiles files;
     StartAgain start;
-    const auto noDialog = [](wxDialog* dialog) { ADD_FAILURE() << "opened: " << dialog->GetTitle(); };
-    for (const std::vector<wxString>& arguments :
-         std::vector<std::vector<wxString>>{{}, {files / "note.txt"}, {files / "assente.png"}, {files.Path()}})
+    const wxString notFound = wxString::FromUTF8("Il file non è stato trovato: non è stato convertito.");
+    const wxString unknown = wxString::FromUTF8("Formato del file non supportato: non è stato convertito.");
+    struct Case
     {
-        wxTEST_DIALOG(start.With(wxGetCwd(), arguments), CancelDialog<wxDialog>(noDialog).Optional());
+        std::vector<wxString> arguments;
+        wxString named;
+    };
+    const Case cases[] = {
+        {{files / "disegno.svg"}, "disegno.svg: " + unknown},
+        {{files / "assente.png"}, "assente.png: " + notFound},
+        {{files / "note.txt", files.Path()},
+         "note.txt: " + unknown + "\n" + wxFileName(files.Path()).GetFullName() + ": " + notFound},
+    };
+    for (const Case& c : cases)
+    {
+        const wxString text =
+            wxString::FromUTF8("Nessuno dei file ricevuti può essere convertito.\n\nNon convertiti:\n") + c.named;
+        wxTEST_DIALOG(start.With(wxGetCwd(), c.arguments), ExpectMessageBox("Attenzione", text, wxOK | wxICON_WARNING));
     }
+}
+
+// Some files can be converted: the dialog opens with those, and the batch's
+// box names the rest.
+TEST(CommandLine, TheBatchNamesTheFilesItLeftOut)
+{
+    const CommandLineFiles files;
+    const ProgramOutput output;
+    StartAgain start;
+    const auto convert = [](ImageConverter* dialog) {
+        EXPECT_EQ(SelectionLine(dialog), "foto.png");
+        const wxString text = expected::WithFolderSeparators(
+                                  "1 immagine su 3 convertita e salvata nella cartella Conversioni/Immagini.") +
+                              wxString::FromUTF8("\n\nNon convertiti:\ndisegno.svg: Formato del file non "
+                                                 "supportato: non è stato convertito.\nbrano.wav: Il file va "
+                                                 "convertito con l'altra funzione del programma: non è stato "
+                                                 "convertito.");
+        wxTEST_DIALOG(Click(FindByLabel<wxButton>(dialog, "Converti")),
+                      ExpectMessageBox("Attenzione", text, wxOK | wxHELP | wxICON_WARNING));
+    };
+    wxTEST_DIALOG(start.With(wxGetCwd(), {files / "disegno.svg", files / "foto.png", files / "brano.wav"}),
+                  CancelDialog<ImageConverter>(convert));
 }

@@ -58,11 +58,11 @@ wxString SelectionLine(wxDialog& dialog)
 
 wxButton* AudioConvert(AudioConverter& dialog)
 {
-    return ButtonAt(dialog, 3);
+    return ButtonAt(dialog, 4);
 }
 wxButton* ImageConvert(ImageConverter& dialog)
 {
-    return ButtonAt(dialog, 7);
+    return ButtonAt(dialog, 8);
 }
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
@@ -146,14 +146,19 @@ class OpenedFolders
 public:
     OpenedFolders() : m_saved(FolderOpenerInUse())
     {
-        FolderOpenerInUse() = [this](const wxString& folder) { m_opened.push_back(folder); };
+        FolderOpenerInUse() = [this](const wxString& folder, const wxArrayString& files) {
+            m_opened.push_back(folder);
+            m_selected.push_back(files);
+        };
     }
     ~OpenedFolders() { FolderOpenerInUse() = m_saved; }
     const wxArrayString& Opened() const { return m_opened; }
+    const std::vector<wxArrayString>& Selected() const { return m_selected; }
 
 private:
     FolderOpener m_saved;
     wxArrayString m_opened;
+    std::vector<wxArrayString> m_selected;
 };
 } // namespace
 
@@ -391,9 +396,9 @@ TEST(Batch, EndsWithOneSummaryBox)
             ProgramOutput output;
             ImageConverter dialog(wxTheApp->GetTopWindow());
             dialog.SelectFiles(c.files);
-            ChooseFormat(dialog, 8, "JPG");
-            ImageField(dialog, 0)->ChangeValue("200");
-            ImageField(dialog, 1)->ChangeValue("1");
+            ChooseFormat(dialog, 3, "JPG");
+            ImageField(dialog, 5)->ChangeValue("200");
+            ImageField(dialog, 7)->ChangeValue("1");
             wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
             for (const auto& [name, width, height] : c.outputs)
             {
@@ -457,12 +462,12 @@ TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
     const wxString tall = WriteImage(folder, "alta.png", 100, 400);
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
-    ChooseFormat(dialog, 8, "PNG");
-    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "400");
-    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "100");
+    ChooseFormat(dialog, 3, "PNG");
+    EXPECT_EQ(ImageField(dialog, 5)->GetValue(), "400");
+    EXPECT_EQ(ImageField(dialog, 7)->GetValue(), "100");
 
-    ImageField(dialog, 0)->ChangeValue("40");
-    ImageField(dialog, 1)->ChangeValue("");
+    ImageField(dialog, 5)->ChangeValue("40");
+    ImageField(dialog, 7)->ChangeValue("");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Attenzione",
                                    expected::WithFolderSeparators(
@@ -483,7 +488,7 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800)}));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    ChooseFormat(dialog, 4, "OGG");
+    ChooseFormat(dialog, 3, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -507,8 +512,8 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
     // Two files: the fields show the first one's size.
     EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({first, WriteImage(folder, "seconda.png", 30, 60)})));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "120");
-    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "80");
+    EXPECT_EQ(ImageField(dialog, 5)->GetValue(), "120");
+    EXPECT_EQ(ImageField(dialog, 7)->GetValue(), "80");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -543,23 +548,28 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     // Files of another kind stay out; the first known kind decides.
     wxTEST_DIALOG(drop(Paths({other, image, sound})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "foto.png");
-                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "90");
-                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "45");
+                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "90");
+                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "45");
                   }));
-    // Nothing known: nothing opens.
-    drop(Paths({other}));
+    // Nothing known: one box says so, and no dialog opens.
+    wxTEST_DIALOG(drop(Paths({other})),
+                  ExpectMessageBox("Attenzione",
+                                   wxString::FromUTF8("Nessuno dei file ricevuti può essere convertito.\n\nNon "
+                                                      "convertiti:\nnote.txt: Formato del file non supportato: non è "
+                                                      "stato convertito."),
+                                   wxOK | wxICON_WARNING));
 
     // A phone photo, named as phones name them; the worker reads its size.
     const wxString photo = folder / "IMG_0001.HEIC";
     WriteBytes(photo, FileBytes(Fixture("rosso-in-alto.heic")));
     wxTEST_DIALOG(drop(Paths({other, photo})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0001.HEIC");
-                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "60");
-                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "60");
+                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "40");
                   }));
 }
 
-TEST(Results, ApriCartellaOpensTheOutputFolder)
+TEST(Results, ApriCartellaShowsTheOutputFolderWithTheResultSelected)
 {
     TempFolder folder;
     ProgramOutput output;
@@ -571,10 +581,54 @@ TEST(Results, ApriCartellaOpensTheOutputFolder)
                                    wxID_HELP));
     ASSERT_EQ(opened.Opened().size(), 1u);
     EXPECT_TRUE(IsSameFile(opened.Opened()[0], ProgramOutput::Folder("Immagini"))) << opened.Opened()[0];
+    ASSERT_EQ(opened.Selected()[0].size(), 1u);
+    EXPECT_TRUE(IsSameFile(opened.Selected()[0][0], ProgramOutput::File("Immagini", "foto.png")))
+        << opened.Selected()[0][0];
 
     // OK opens nothing.
     wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(expected::image::kConverted));
     EXPECT_EQ(opened.Opened().size(), 1u);
+}
+
+// The message of the box that comes up, as the box holds it.
+class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage>
+{
+public:
+    explicit KeepMessage(wxString& message) : m_message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        m_message = box->GetMessage();
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override { return "a message box"; }
+
+private:
+    wxString& m_message;
+};
+
+// "Conversioni/Immagini" is one word to the box's line breaking: joined
+// (invisibly) on both sides of its separator, in a file's box and a batch's.
+TEST(Results, TheBoxNeverWrapsTheFolderName)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    const wxString sep = wxFileName::GetPathSeparator();
+    const wxString joiner(wxUniChar(0x2060));
+    const wxArrayString picks[] = {
+        Paths({WriteImage(folder, "uno.png", 8, 8)}),
+        Paths({WriteImage(folder, "due.png", 8, 8), WriteImage(folder, "tre.png", 8, 8)}),
+    };
+    for (const wxArrayString& files : picks)
+    {
+        ImageConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(files);
+        wxString message;
+        wxTEST_DIALOG(Click(ImageConvert(dialog)), KeepMessage(message));
+        EXPECT_TRUE(message.Contains("Conversioni" + joiner + sep + joiner + "Immagini")) << message;
+        EXPECT_FALSE(WithoutJoiners(message).Contains(joiner));
+    }
 }
 
 TEST(Results, TheDialogNamesThePickedFileBelowConverti)
@@ -583,7 +637,7 @@ TEST(Results, TheDialogNamesThePickedFileBelowConverti)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.Show();
     const wxRect convert = AudioConvert(dialog)->GetRect();
-    wxTEST_DIALOG(Click(ButtonAt(dialog, 2)), PickFile(WriteTone(folder, "canzone.wav", 800)));
+    wxTEST_DIALOG(Click(ButtonAt(dialog, 1)), PickFile(WriteTone(folder, "canzone.wav", 800)));
     EXPECT_EQ(SelectionLine(dialog), "canzone.wav");
     EXPECT_EQ(AudioConvert(dialog)->GetRect(), convert);
     EXPECT_GT(Controls(&dialog).back()->GetRect().y, convert.GetBottom());
