@@ -30,6 +30,7 @@
 #include "image/PngProfile.h"
 #include "image/SourceStream.h"
 #include "image/WebpWriter.h"
+#include "image/codec/CmykToSrgb.h"
 
 namespace
 {
@@ -110,17 +111,24 @@ unsigned JpegDecodeScale(PixelSize upright, int width, int height)
 // rounding shows in the result.
 constexpr int kJpegDct = JPEG_ACCURATE;
 
+// The k of the JPEG decode at 1/k for a result `targetWidth` wide.
+unsigned JpegLoadScale(PixelSize uprightSize, int targetWidth)
+{
+    const std::optional<int> targetHeight = OutputHeight(uprightSize.width, uprightSize.height, targetWidth);
+    return targetHeight ? JpegDecodeScale(uprightSize, targetWidth, *targetHeight) : 1;
+}
+
 // Given a length in the upper 16 bits of the flags, FreeImage decodes a JPEG
 // at the smallest of its reduced sizes whose longer side is at least that
-// long: the source's longer side over k gives the decode at 1/k.
+// long: the source's longer side over k gives the decode at 1/k. A CMYK
+// TIFF is loaded as CMYK, to be turned into sRGB through its profile.
 int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize uprightSize, int targetWidth)
 {
+    if (format == FIF_TIFF)
+        return TIFF_CMYK;
     if (format != FIF_JPEG)
         return 0;
-    const std::optional<int> targetHeight = OutputHeight(uprightSize.width, uprightSize.height, targetWidth);
-    if (!targetHeight)
-        return kJpegDct;
-    const unsigned scale = JpegDecodeScale(uprightSize, targetWidth, *targetHeight);
+    const unsigned scale = JpegLoadScale(uprightSize, targetWidth);
     if (scale == 1)
         return kJpegDct;
     // A JPEG side is at most 65535 pixels, so the hint fits in 16 bits.
@@ -153,6 +161,32 @@ Source LoadHeif(const SourceFile& file)
     return {std::move(image), size, kUpright, std::move(profile)};
 }
 
+FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late = {});
+
+// FreeImage only inverts a CMYK JPEG's samples: its rows come from libjpeg
+// through their profile instead, with the metadata of FreeImage's load.
+// None for a JPEG that is not CMYK.
+std::optional<Source> LoadCmykJpeg(const SourceFile& file, const ImageLayout& layout, int targetWidth)
+{
+    const std::unique_ptr<JpegRows> rows = JpegRows::Open(file, JpegLoadScale(layout.Upright(), targetWidth));
+    if (!rows || !rows->IsCmyk())
+        return std::nullopt;
+    const int flags = LoadFlags(FIF_JPEG, layout.Upright(), targetWidth);
+    const FreeImageBitmap header = JpegHeaderBitmap(file, flags);
+    const PixelSize size = rows->Size();
+    FreeImageBitmap image(FreeImage_Allocate(int(size.width), int(size.height), 24, FI_RGBA_RED_MASK,
+                                             FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!header || !image)
+        return Source{};
+    for (unsigned y = 0; y < size.height; ++y)
+        if (BYTE* row = FreeImage_GetScanLine(image.get(), int(size.height - 1 - y)); !rows->Read(1, &row))
+            return Source{};
+    const FreeImageBitmap whole = JpegHeaderBitmap(file, flags, rows->LateMarkers());
+    FreeImage_CloneMetadata(image.get(), whole ? whole.get() : header.get());
+    FreeImage_SetMetadata(FIMD_EXIF_MAIN, image.get(), "InterColorProfile", nullptr);
+    return Source{std::move(image), layout.Upright(), layout.orientation, std::nullopt};
+}
+
 Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth)
 {
     if (IsHeif(file))
@@ -177,9 +211,14 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWi
     const std::optional<ImageLayout> layout = ReadImageLayout(format, file);
     if (!layout || !WithinPixelBudget(layout->stored))
         return {};
+    if (format == FIF_JPEG)
+        if (std::optional<Source> cmyk = LoadCmykJpeg(file, *layout, targetWidth))
+            return std::move(*cmyk);
     const PixelSize upright = layout->Upright();
     const int flags = LoadFlags(format, upright, targetWidth);
     FreeImageBitmap image(stream.Load(format, flags));
+    if (image && IsCmykBitmap(image.get()))
+        image = CmykBitmapToSrgb(image.get());
     if (!image)
         return {};
     std::optional<ColourProfile> profile = SourceProfile(format, image.get(), file);
@@ -541,7 +580,7 @@ Outcome SaveScaled(FreeImageBitmap image, const std::optional<ColourProfile>& pr
 // progressive one. None when the markers are not found within a sane length.
 constexpr std::uint64_t kLargestJpegHeaders = 16 << 20;
 
-FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late = {})
+FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late)
 {
     const std::optional<JpegScanHeader> scan = FirstJpegScanHeader(ReadFromSource(file));
     if (!scan || scan->end + late.size() > kLargestJpegHeaders)
