@@ -31,6 +31,7 @@
 #include "image/SourceStream.h"
 #include "image/WebpWriter.h"
 #include "image/codec/CmykToSrgb.h"
+#include "image/codec/JxlImage.h"
 
 namespace
 {
@@ -58,11 +59,17 @@ bool WithinPixelBudget(PixelSize size)
     return WithinPixelBudget(size.width, size.height);
 }
 
-// The file's signature decides; the extension only when the signature is unknown.
+// The file's signature decides; the extension only when the signature is
+// unknown, or when it is a TIFF's: most camera files (DNG, CR2, NEF, ARW)
+// are TIFF files, in which FreeImage's TIFF reader would find only the
+// small preview, and their names tell them apart.
 FREE_IMAGE_FORMAT SourceFormat(const SourceFile& file, const wxString& path)
 {
     const FREE_IMAGE_FORMAT bySignature = SourceStream(file).Type();
-    return bySignature != FIF_UNKNOWN ? bySignature : FileTypeByName(FileSystemPath(path));
+    const FREE_IMAGE_FORMAT byName = FileTypeByName(FileSystemPath(path));
+    if (bySignature == FIF_TIFF && byName == FIF_RAW)
+        return FIF_RAW;
+    return bySignature != FIF_UNKNOWN ? bySignature : byName;
 }
 
 // The height follows the width at the image's own aspect ratio, truncated,
@@ -121,11 +128,15 @@ unsigned JpegLoadScale(PixelSize uprightSize, int targetWidth)
 // Given a length in the upper 16 bits of the flags, FreeImage decodes a JPEG
 // at the smallest of its reduced sizes whose longer side is at least that
 // long: the source's longer side over k gives the decode at 1/k. A CMYK
-// TIFF is loaded as CMYK, to be turned into sRGB through its profile.
+// TIFF is loaded as CMYK, to be turned into sRGB through its profile. A
+// camera file is developed by LibRaw, upright, to 8-bit sRGB, and not
+// replaced by the preview it holds.
 int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize uprightSize, int targetWidth)
 {
     if (format == FIF_TIFF)
         return TIFF_CMYK;
+    if (format == FIF_RAW)
+        return RAW_DISPLAY;
     if (format != FIF_JPEG)
         return 0;
     const unsigned scale = JpegLoadScale(uprightSize, targetWidth);
@@ -187,10 +198,23 @@ std::optional<Source> LoadCmykJpeg(const SourceFile& file, const ImageLayout& la
     return Source{std::move(image), layout.Upright(), layout.orientation, std::nullopt};
 }
 
-Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth)
+// libjxl checks the size from the header before decoding.
+Source LoadJxl(const SourceFile& file, unsigned cores)
+{
+    FreeImageBitmap image = DecodeJxl(file, kMaxPixels, cores);
+    if (!image)
+        return {};
+    const PixelSize size = SizeOf(image.get());
+    std::optional<ColourProfile> profile = UsableProfile(image.get(), ProfileOnBitmap(image.get()));
+    return {std::move(image), size, kUpright, std::move(profile)};
+}
+
+Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth, unsigned cores)
 {
     if (IsHeif(file))
         return LoadHeif(file);
+    if (IsJxl(file))
+        return LoadJxl(file, cores);
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
         return {};
     SourceStream stream = StreamForFreeImage(format, file);
@@ -222,6 +246,12 @@ Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWi
     if (!image)
         return {};
     std::optional<ColourProfile> profile = SourceProfile(format, image.get(), file);
+    // LibRaw develops the picture upright, whatever the files declare.
+    if (format == FIF_RAW)
+    {
+        const PixelSize developed = SizeOf(image.get());
+        return {std::move(image), developed, kUpright, std::move(profile)};
+    }
     return {std::move(image), upright, layout->orientation, std::move(profile)};
 }
 
@@ -660,7 +690,7 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
         if (std::optional<Outcome> outcome =
                 ConvertJpegWhileDecoding(file, width, request.cores, target, output, progress))
             return *outcome;
-    Source source = LoadSource(sourceFormat, file, width);
+    Source source = LoadSource(sourceFormat, file, width, request.cores);
     if (!source.image)
         return Message(Ending::UnreadableSource);
 

@@ -16,8 +16,10 @@ constexpr ImageFormat kFormats[] = {
     {"TIFF", FIF_TIFF, true, std::nullopt, 0, true},
     {"TGA", FIF_TARGA, true, std::nullopt, 0, false},
 };
-// Read through libheif, never written.
-constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif"};
+// Read, never written: HEIF and AVIF through libheif, JPEG XL through libjxl
+// and camera files through FreeImage's LibRaw.
+constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif", "jxl", "dng", "cr2",
+                                               "cr3",  "nef",  "arw",  "raf", "orf", "rw2"};
 
 wxString ReadOnlyPatterns()
 {

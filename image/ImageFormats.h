@@ -31,7 +31,7 @@ struct ImageFormat
 wxArrayString ImageFormatLabels();
 
 // The file dialog's wildcard: every target's extension, and the formats that
-// are read but not written (HEIC/HEIF and AVIF photos).
+// are read but not written (HEIC/HEIF, AVIF and JPEG XL photos, camera files).
 wxString ImageSourceWildcard();
 
 // Whether a file with this extension (any case, without the dot) is a

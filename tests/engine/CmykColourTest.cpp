@@ -28,8 +28,8 @@ struct Ink
 };
 // Paper, the inks alone and a few mixes, one square patch each, side by side.
 constexpr Ink kInks[] = {
-    {0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255}, {128, 64, 32, 16}, {30, 200, 90, 40},
-    {64, 128, 192, 0},
+    {0, 0, 0, 0},   {255, 0, 0, 0},    {0, 255, 0, 0},    {0, 0, 255, 0},
+    {0, 0, 0, 255}, {128, 64, 32, 16}, {30, 200, 90, 40}, {64, 128, 192, 0},
 };
 constexpr unsigned kPatches = sizeof kInks / sizeof kInks[0];
 
@@ -42,12 +42,12 @@ struct Rgb
 // sample over 2.55 (it takes percentages).
 // Ghostscript's SWOP profile, the worker's standard one.
 constexpr Rgb kThroughStandard[kPatches] = {
-    {255, 255, 255}, {0, 175, 239}, {236, 20, 141}, {255, 242, 0},
+    {255, 255, 255}, {0, 175, 239},   {236, 20, 141}, {255, 242, 0},
     {44, 41, 42},    {124, 158, 185}, {188, 83, 108}, {196, 139, 90},
 };
 // Ghostscript's PostScript CMYK profile, embedded in the file.
 constexpr Rgb kThroughEmbedded[kPatches] = {
-    {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0},
+    {255, 255, 255}, {0, 255, 255},   {255, 0, 255},  {255, 255, 0},
     {0, 0, 0},       {156, 216, 233}, {252, 85, 188}, {237, 187, 133},
 };
 
@@ -142,8 +142,8 @@ TEST(CmykColour, EveryCmykPictureComesOutInItsProfilesColours)
                 const Rgb& want = source.expected[patch];
                 const RGBQUAD expected = Rgba(BYTE(want.red), BYTE(want.green), BYTE(want.blue));
                 const RGBQUAD got = PixelAt(result.get(), patch * side + side / 2, side / 2);
-                EXPECT_TRUE(Near(got, expected, 2)) << "patch " << patch << ": " << Describe(got) << " against "
-                                                    << Describe(expected);
+                EXPECT_TRUE(Near(got, expected, 2))
+                    << "patch " << patch << ": " << Describe(got) << " against " << Describe(expected);
             }
         }
 }

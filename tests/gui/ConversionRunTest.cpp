@@ -22,6 +22,7 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "TiffFixtures.h"
 #include "audio/AudioConverter.h"
 #include "common/NativePath.h"
 #include "common/gui/FolderOpener.h"
@@ -548,6 +549,14 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0001.HEIC");
                       EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "60");
                       EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "40");
+                  }));
+    // A camera's file, held upright: the fields show the developed picture's size.
+    const wxString raw = folder / "IMG_0002.DNG";
+    ASSERT_TRUE(fixtures::WriteDng(raw, 60, 40, 6));
+    wxTEST_DIALOG(drop(Paths({other, raw})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(*dialog), "IMG_0002.DNG");
+                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "60");
                   }));
 }
 
