@@ -31,6 +31,7 @@
 #include "image/SourceStream.h"
 #include "image/WebpWriter.h"
 #include "image/codec/CmykToSrgb.h"
+#include "image/codec/JpegQuality.h"
 #include "image/codec/JxlImage.h"
 
 namespace
@@ -670,6 +671,30 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
             FreeImage_CloneMetadata(image.get(), whole.get());
     return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);
 }
+
+// A JPEG source is written again at the quality it was saved at, estimated
+// from its tables, so that a photo only scaled down keeps what detail it
+// had, up to 95: above that the files grow fast for no visible gain. Any
+// other source is written at 90, above FreeImage's and libwebp's default of
+// 75, whose blocks and smearing show in the fine detail of photos.
+constexpr int kLargestQuality = 95;
+constexpr int kQualityOfOthers = 90;
+
+int ResultQuality(FREE_IMAGE_FORMAT sourceFormat, const SourceFile& file)
+{
+    if (sourceFormat != FIF_JPEG)
+        return kQualityOfOthers;
+    return std::min(EstimateJpegQuality(ReadFromSource(file)).value_or(kQualityOfOthers), kLargestQuality);
+}
+
+// The target with the quality its lossy writers take in their flags.
+ImageFormat AtQuality(ImageFormat target, int quality)
+{
+    const bool lossy = target.format == FIF_JPEG || (target.format == FIF_WEBP && !(target.saveFlags & WEBP_LOSSLESS));
+    if (lossy)
+        target.saveFlags |= quality;
+    return target;
+}
 } // namespace
 
 Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
@@ -680,12 +705,12 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
     if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
         return *refusal;
     const int width = ReadSizeField(request.widthText);
-    const ImageFormat& target = *FindImageFormat(request.label);
 
     ReportProgress(progress, Stage::Opening);
     if (!file.IsOpen())
         return Message(Ending::UnreadableSource);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
+    const ImageFormat target = AtQuality(*FindImageFormat(request.label), ResultQuality(sourceFormat, file));
     if (sourceFormat == FIF_JPEG && target.format != FIF_ICO)
         if (std::optional<Outcome> outcome =
                 ConvertJpegWhileDecoding(file, width, request.cores, target, output, progress))
