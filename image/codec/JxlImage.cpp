@@ -127,22 +127,21 @@ void ChooseOutputColours(JxlDecoder* decoder, const JxlBasicInfo& info)
     JxlDecoderSetPreferredColorProfile(decoder, &srgb);
 }
 
-// The profile of the decoded pixels; none for sRGB, which viewers assume.
-std::optional<std::vector<std::uint8_t>> OutputProfile(JxlDecoder* decoder)
+// The profile of the decoded pixels; empty for sRGB, which viewers assume.
+std::vector<std::uint8_t> OutputProfile(JxlDecoder* decoder)
 {
     JxlColorEncoding encoding;
     if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
             JXL_DEC_SUCCESS &&
         IsSrgb(encoding))
-        return std::nullopt;
+        return {};
     std::size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
-        size == 0)
-        return std::nullopt;
+    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS)
+        return {};
     std::vector<std::uint8_t> profile(size);
     if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile.data(), size) !=
         JXL_DEC_SUCCESS)
-        return std::nullopt;
+        return {};
     return profile;
 }
 
@@ -218,7 +217,8 @@ struct Picture
     std::vector<std::uint8_t> pixels;
     unsigned width = 0, height = 0;
     bool alpha = false;
-    std::optional<std::vector<std::uint8_t>> profile;
+    // Empty for sRGB.
+    std::vector<std::uint8_t> profile;
 };
 
 // Runs the decode to its end (the EXIF box may follow the picture), or to
@@ -295,8 +295,8 @@ FreeImageBitmap DecodeJxl(const SourceFile& file, std::uint64_t maxPixels, unsig
                           picture.height, picture.alpha);
     if (!bitmap)
         return bitmap;
-    if (picture.profile)
-        FreeImage_CreateICCProfile(bitmap.get(), picture.profile->data(), static_cast<long>(picture.profile->size()));
+    if (!picture.profile.empty())
+        FreeImage_CreateICCProfile(bitmap.get(), picture.profile.data(), static_cast<long>(picture.profile.size()));
     const std::vector<std::uint8_t>& exif = decode.Exif();
     AttachUprightExif(bitmap.get(), exif.data(), exif.size());
     return bitmap;

@@ -19,6 +19,7 @@
 #include "image/ImageJob.h"
 #include "image/PngProfile.h"
 #include "image/SourceStream.h"
+#include "image/codec/JxlImage.h"
 
 using namespace fixtures;
 
@@ -166,4 +167,23 @@ TEST(Jxl, KeepsItsColoursAndCarriesItsProfileAndExif)
         ASSERT_TRUE(jpeg);
         EXPECT_EQ(ExifOrientationOf(jpeg.get()), 1);
     }
+}
+
+// The budget is checked on the header's size, before the pixels are
+// allocated; a file cut short is refused, not decoded in part.
+TEST(Jxl, ABudgetTooSmallOrAFileCutShortIsRefused)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    const FreeImageBitmap stored = RedCorner(60, 40);
+    const wxString whole = folder / "intera.jxl";
+    WriteBytes(whole, Jxl(stored.get(), JxlOptions{}));
+    const SourceFile file = SourceFile::Open(whole);
+    EXPECT_FALSE(DecodeJxl(file, 60 * 40 - 1, 1));
+    EXPECT_TRUE(DecodeJxl(file, 60 * 40, 1));
+
+    const wxString cut = folder / "tagliata.jxl";
+    const std::string bytes = FileBytes(whole);
+    WriteBytes(cut, bytes.substr(0, bytes.size() / 2));
+    EXPECT_EQ(ConvertImageInWorker({cut, "PNG", "60", "40"}, WorkerOptions()), expected::image::kUnreadableSource);
 }
