@@ -1,53 +1,105 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <tiffio.h>
 #include <wx/string.h>
 
 #include "JpegFixtures.h"
-#include "common/NativePath.h"
+#include "TempFolder.h"
 
 namespace fixtures
 {
-struct TiffClose
+// A TIFF written into memory, then to its file. libtiff's own TIFFOpen is
+// not to be had where FreeImage is linked statically (Windows): FreeImage
+// defines one of its own that opens nothing.
+class TiffInMemory
 {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffFile = std::unique_ptr<TIFF, TiffClose>;
+public:
+    TiffInMemory()
+        : m_tiff(TIFFClientOpen("fixture", "wm", this, Read, Write, Seek, Close, Size, Map, Unmap), TIFFClose)
+    {
+    }
+    TIFF* Get() const { return m_tiff.get(); }
+    // Ends the file and writes it at `path`; false when libtiff failed.
+    bool Save(const wxString& path)
+    {
+        if (!m_tiff)
+            return false;
+        m_tiff.reset();
+        WriteBytes(path, m_bytes);
+        return true;
+    }
 
-inline TiffFile CreateTiff(const wxString& path)
-{
-    return TiffFile(TIFFOpen(FileSystemPath(path).string().c_str(), "w"));
-}
+private:
+    static TiffInMemory& Of(thandle_t handle) { return *static_cast<TiffInMemory*>(handle); }
+    static tmsize_t Read(thandle_t handle, void* into, tmsize_t size)
+    {
+        TiffInMemory& file = Of(handle);
+        const std::size_t count = std::min<std::size_t>(
+            std::size_t(size), file.m_bytes.size() - std::min<std::size_t>(file.m_position, file.m_bytes.size()));
+        std::memcpy(into, file.m_bytes.data() + file.m_position, count);
+        file.m_position += count;
+        return tmsize_t(count);
+    }
+    static tmsize_t Write(thandle_t handle, void* from, tmsize_t size)
+    {
+        TiffInMemory& file = Of(handle);
+        if (file.m_bytes.size() < file.m_position + std::size_t(size))
+            file.m_bytes.resize(file.m_position + std::size_t(size));
+        std::memcpy(&file.m_bytes[file.m_position], from, std::size_t(size));
+        file.m_position += std::size_t(size);
+        return size;
+    }
+    static toff_t Seek(thandle_t handle, toff_t offset, int origin)
+    {
+        TiffInMemory& file = Of(handle);
+        const toff_t base = origin == SEEK_CUR ? file.m_position : origin == SEEK_END ? file.m_bytes.size() : 0;
+        file.m_position = std::size_t(base + offset);
+        return file.m_position;
+    }
+    static int Close(thandle_t) { return 0; }
+    static toff_t Size(thandle_t handle) { return Of(handle).m_bytes.size(); }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
+
+    std::string m_bytes;
+    std::size_t m_position = 0;
+    std::unique_ptr<TIFF, void (*)(TIFF*)> m_tiff;
+};
 
 // A CMYK TIFF of 8-bit samples (0 is no ink), with the profile given.
 inline bool WriteCmykTiff(const wxString& path, unsigned width, unsigned height, const CmykSamplesAt& samples,
                           const std::vector<std::uint8_t>& profile = {})
 {
-    const TiffFile tiff = CreateTiff(path);
-    if (!tiff)
+    TiffInMemory tiff;
+    if (!tiff.Get())
         return false;
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tiff.get(), TIFFTAG_INKSET, INKSET_CMYK);
-    TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(tiff.Get(), TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff.Get(), TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff.Get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff.Get(), TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff.Get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tiff.Get(), TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(tiff.Get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff.Get(), TIFFTAG_ROWSPERSTRIP, 16);
     if (!profile.empty())
-        TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(profile.size()), profile.data());
+        TIFFSetField(tiff.Get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(profile.size()), profile.data());
     std::vector<JSAMPLE> row(std::size_t(width) * 4);
     for (unsigned y = 0; y < height; ++y)
     {
         for (unsigned x = 0; x < width; ++x)
             samples(x, y, &row[std::size_t(x) * 4]);
-        if (TIFFWriteScanline(tiff.get(), row.data(), y, 0) < 0)
+        if (TIFFWriteScanline(tiff.Get(), row.data(), y, 0) < 0)
             return false;
     }
-    return true;
+    return tiff.Save(path);
 }
 // A camera's raw file as Adobe's DNG stores it: a small preview (solid red,
 // 16 x 12) in the first directory and, in its sub-directory, the sensor's
@@ -56,10 +108,10 @@ inline bool WriteCmykTiff(const wxString& path, unsigned width, unsigned height,
 // is EXIF's: 6 shows the stored left half at the top.
 inline bool WriteDng(const wxString& path, unsigned width, unsigned height, std::uint16_t orientation)
 {
-    const TiffFile tiff = CreateTiff(path);
-    if (!tiff)
+    TiffInMemory tiff;
+    TIFF* t = tiff.Get();
+    if (!t)
         return false;
-    TIFF* t = tiff.get();
     const std::uint8_t version[] = {1, 4, 0, 0};
     const float identity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const float neutral[] = {1, 1, 1};
@@ -108,6 +160,6 @@ inline bool WriteDng(const wxString& path, unsigned width, unsigned height, std:
     for (unsigned y = 0; y < height; ++y)
         if (TIFFWriteScanline(t, row.data(), y, 0) < 0)
             return false;
-    return TIFFWriteDirectory(t) != 0;
+    return TIFFWriteDirectory(t) && tiff.Save(path);
 }
 } // namespace fixtures
