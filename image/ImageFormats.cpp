@@ -18,9 +18,10 @@ constexpr ImageFormat kFormats[] = {
     {"TIFF", FIF_TIFF, true, std::nullopt, 0, true},
     {"TGA", FIF_TARGA, true, std::nullopt, 0, false},
 };
-// Read, never written: HEIC/HEIF and AVIF photos through libheif, GIF
-// through FreeImage.
-constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif", "gif"};
+// Read, never written: HEIF and AVIF through libheif, JPEG XL through libjxl,
+// camera files through FreeImage's LibRaw, and GIF through FreeImage.
+constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif", "jxl", "dng", "cr2", "cr3",
+                                               "nef",  "arw",  "raf",  "orf", "rw2", "gif"};
 
 // Every extension the image dialog reads: the targets' in the list's order,
 // then those only read.

@@ -35,8 +35,8 @@ struct ImageFormat
 wxArrayString ImageFormatLabels();
 
 // The file dialog's wildcard: first every format the dialog reads (each
-// target's extension, then the formats read but not written: HEIC/HEIF and
-// AVIF photos, GIF), then each of those alone.
+// target's extension, then the formats read but not written: HEIC/HEIF, AVIF
+// and JPEG XL photos, camera files, GIF), then each of those alone.
 wxString ImageSourceWildcard();
 
 // Whether a file with this extension (any case, without the dot) is a

@@ -6,6 +6,7 @@
 
 #include <libheif/heif.h>
 
+#include "image/codec/DecodedPicture.h"
 #include "image/codec/ImageHeader.h"
 
 namespace
@@ -75,10 +76,6 @@ struct OptionsFree
 {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
-struct TagDelete
-{
-    void operator()(FITAG* tag) const { FreeImage_DeleteTag(tag); }
-};
 
 // The file's primary image; the cursor must stay where it is while libheif
 // holds it, so this is built in place and never moved.
@@ -115,8 +112,7 @@ struct Primary
     std::unique_ptr<heif_image_handle, HandleRelease> handle;
 };
 
-// Copies the interleaved RGB(A) rows into a bitmap, whose rows run from the
-// bottom and whose bytes are in the platform's order.
+// Copies the interleaved RGB(A) rows into a bitmap.
 FreeImageBitmap ToBitmap(const heif_image* image, unsigned width, unsigned height, bool alpha)
 {
     int stride = 0;
@@ -124,25 +120,7 @@ FreeImageBitmap ToBitmap(const heif_image* image, unsigned width, unsigned heigh
     if (!plane || heif_image_get_width(image, heif_channel_interleaved) != int(width) ||
         heif_image_get_height(image, heif_channel_interleaved) != int(height))
         return nullptr;
-    const unsigned channels = alpha ? 4 : 3;
-    FreeImageBitmap bitmap(FreeImage_Allocate(int(width), int(height), int(channels * 8), FI_RGBA_RED_MASK,
-                                              FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-    if (!bitmap)
-        return bitmap;
-    for (unsigned y = 0; y < height; ++y)
-    {
-        const std::uint8_t* in = plane + std::size_t(y) * std::size_t(stride);
-        BYTE* out = FreeImage_GetScanLine(bitmap.get(), int(height - 1 - y));
-        for (unsigned x = 0; x < width; ++x, in += channels, out += channels)
-        {
-            out[FI_RGBA_RED] = in[0];
-            out[FI_RGBA_GREEN] = in[1];
-            out[FI_RGBA_BLUE] = in[2];
-            if (alpha)
-                out[FI_RGBA_ALPHA] = in[3];
-        }
-    }
-    return bitmap;
+    return BitmapFromRgbRows(plane, std::size_t(stride), width, height, alpha);
 }
 
 void AttachProfile(FIBITMAP* bitmap, const heif_image_handle* handle)
@@ -158,8 +136,7 @@ void AttachProfile(FIBITMAP* bitmap, const heif_image_handle* handle)
     FreeImage_CreateICCProfile(bitmap, profile.data(), static_cast<long>(profile.size()));
 }
 
-// HEIF stores EXIF as a four-byte offset to its TIFF header, then the block;
-// FreeImage's writers take it as a JPEG's APP1 holds it, after "Exif\0\0".
+// libheif has turned the picture upright already.
 void AttachExif(FIBITMAP* bitmap, const heif_image_handle* handle)
 {
     heif_item_id id = 0;
@@ -168,21 +145,7 @@ void AttachExif(FIBITMAP* bitmap, const heif_image_handle* handle)
     std::vector<std::uint8_t> block(heif_image_handle_get_metadata_size(handle, id));
     if (block.size() < 4 || heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok)
         return;
-    const std::uint64_t offset =
-        std::uint64_t(block[0]) << 24 | std::uint64_t(block[1]) << 16 | std::uint64_t(block[2]) << 8 | block[3];
-    if (offset > block.size() - 4)
-        return;
-    std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0};
-    exif.insert(exif.end(), block.begin() + 4 + static_cast<std::ptrdiff_t>(offset), block.end());
-    // libheif has turned the picture upright already.
-    MarkExifUpright(exif.data(), exif.size());
-    const std::unique_ptr<FITAG, TagDelete> tag(FreeImage_CreateTag());
-    const auto length = static_cast<DWORD>(exif.size());
-    if (!tag || !FreeImage_SetTagKey(tag.get(), "ExifRaw") || !FreeImage_SetTagLength(tag.get(), length) ||
-        !FreeImage_SetTagCount(tag.get(), length) || !FreeImage_SetTagType(tag.get(), FIDT_BYTE) ||
-        !FreeImage_SetTagValue(tag.get(), exif.data()))
-        return;
-    FreeImage_SetMetadata(FIMD_EXIF_RAW, bitmap, "ExifRaw", tag.get());
+    AttachUprightExif(bitmap, block.data(), block.size());
 }
 } // namespace
 

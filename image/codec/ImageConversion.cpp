@@ -15,6 +15,7 @@
 #include "image/codec/JpegWhileDecoding.h"
 #include "image/codec/PixelBudget.h"
 #include "image/codec/PixelPreparation.h"
+#include "image/codec/ResultQuality.h"
 #include "image/codec/ImageWriting.h"
 #include "image/codec/SourceLoading.h"
 #include "image/codec/Upright.h"
@@ -50,17 +51,17 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
     if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
         return *refusal;
     const int width = ReadSizeField(request.widthText);
-    const ImageFormat& target = *FindImageFormat(request.label);
 
     ReportProgress(progress, Stage::Opening);
     if (!file.IsOpen())
         return ImageOutcome(ImageEnding::UnreadableSource);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
+    const ImageFormat target = AtQuality(*FindImageFormat(request.label), ResultQuality(sourceFormat, file));
     if (sourceFormat == FIF_JPEG && target.format != FIF_ICO)
         if (std::optional<Outcome> outcome =
                 ConvertJpegWhileDecoding(file, width, request.cores, target, output, progress))
             return *outcome;
-    Source source = LoadSource(sourceFormat, file, width);
+    Source source = LoadSource(sourceFormat, file, width, request.cores);
     if (!source.image)
         return ImageOutcome(ImageEnding::UnreadableSource);
 

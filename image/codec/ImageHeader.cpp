@@ -259,6 +259,25 @@ std::optional<JpegScanHeader> FirstJpegScanHeader(const ReadAt& read)
     return std::nullopt;
 }
 
+Orientation ReadCameraOrientation(const ReadAt& read)
+{
+    std::uint8_t magic[4];
+    if (!ReadExactly(read, 0, magic, sizeof magic))
+        return kUpright;
+    const bool olympus = std::memcmp(magic, "IIRO", 4) == 0 || std::memcmp(magic, "IIRS", 4) == 0;
+    const bool panasonic = std::memcmp(magic, "IIU\0", 4) == 0;
+    if (!olympus && !panasonic && std::memcmp(magic, "MMOR", 4) != 0)
+        return ReadTiffOrientation(read);
+    // The same structure, read as the TIFF it is.
+    const char* tiff = magic[0] == 'I' ? "II*\0" : "MM\0*";
+    return ReadTiffOrientation([&read, tiff](std::uint64_t offset, void* into, std::size_t size) {
+        const std::size_t count = read(offset, into, size);
+        for (std::uint64_t at = offset; at < 4 && at < offset + count; ++at)
+            static_cast<std::uint8_t*>(into)[at - offset] = std::uint8_t(tiff[at]);
+        return count;
+    });
+}
+
 Orientation ReadPngOrientation(const ReadAt& read)
 {
     std::uint8_t signature[sizeof kPngSignature];

@@ -45,6 +45,12 @@ std::optional<OrientationTag> FindOrientationTag(const ReadAt& read);
 // or a value outside 1 to 8.
 Orientation ReadTiffOrientation(const ReadAt& read);
 
+// The orientation a camera file declares in its first TIFF directory, as
+// LibRaw reads it: DNG, CR2, NEF and ARW files are TIFF files, ORF and RW2
+// ones TIFF files with a number of their own in place of TIFF's 42. Upright
+// for the others (RAF, CR3) and where none is declared.
+Orientation ReadCameraOrientation(const ReadAt& read);
+
 // The orientation a PNG's eXIf chunk declares; upright without one.
 Orientation ReadPngOrientation(const ReadAt& read);
 

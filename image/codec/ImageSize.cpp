@@ -5,17 +5,21 @@
 #include "image/codec/FreeImageFile.h"
 #include "image/codec/HeifImage.h"
 #include "image/codec/SourceStream.h"
+#include "image/codec/JxlImage.h"
 
 namespace
 {
 // FreeImage reads the pixels of a TIFF, or of a PNG with an eXIf chunk, as
-// stored, and exposes neither's orientation.
+// stored, and exposes neither's orientation, nor a camera file's.
 Orientation StoredOrientation(FREE_IMAGE_FORMAT format, const SourceFile& file)
 {
     if (format == FIF_TIFF)
         return ReadTiffOrientation(ReadFromSource(file));
     if (format == FIF_PNG)
         return ReadPngOrientation(ReadFromSource(file));
+    // FreeImage's header-only load of a camera file gives the sensor's size.
+    if (format == FIF_RAW)
+        return ReadCameraOrientation(ReadFromSource(file));
     return kUpright;
 }
 } // namespace
@@ -65,5 +69,7 @@ std::optional<PixelSize> ImageSizeByExtension(const wxString& name, const Source
     // Phone photos are HEIF whatever their name ends in.
     if (IsHeif(file))
         return ReadHeifSize(file);
+    if (IsJxl(file))
+        return ReadJxlSize(file);
     return ReadImageSize(FileTypeByName(FileSystemPath(name)), file);
 }

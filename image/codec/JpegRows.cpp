@@ -2,9 +2,11 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "image/FreeImageInclude.h"
+#include "image/codec/CmykToSrgb.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -87,18 +89,6 @@ void SkipInput(j_decompress_ptr info, long count)
 
 void EndInput(j_decompress_ptr) {}
 
-// FreeImage's turn of CMYK into RGB: each channel times black, as stored.
-void CmykToBytes(const JSAMPLE* cmyk, std::uint8_t* out, unsigned width)
-{
-    for (unsigned x = 0; x < width; ++x, cmyk += 4, out += 3)
-    {
-        const unsigned black = cmyk[3];
-        out[FI_RGBA_RED] = std::uint8_t(black * cmyk[0] / 255);
-        out[FI_RGBA_GREEN] = std::uint8_t(black * cmyk[1] / 255);
-        out[FI_RGBA_BLUE] = std::uint8_t(black * cmyk[2] / 255);
-    }
-}
-
 void GreyToBytes(const JSAMPLE* grey, std::uint8_t* out, unsigned width)
 {
     for (unsigned x = 0; x < width; ++x, out += 3)
@@ -117,6 +107,7 @@ struct JpegRows::Decoder
     bool created = false;
     // One decoded row of grey or CMYK, before it becomes 24-bit.
     std::vector<JSAMPLE> row;
+    std::unique_ptr<CmykToSrgb> cmykToSrgb;
     // How many of the saved markers came before the first scan.
     std::size_t headerMarkers = 0;
     std::vector<std::uint8_t> lateMarkers;
@@ -159,6 +150,20 @@ struct JpegRows::Decoder
         jpeg_start_decompress(&info);
         if (info.out_color_space == JCS_CMYK || info.out_color_space == JCS_GRAYSCALE)
             row.resize(std::size_t(info.output_width) * unsigned(info.output_components));
+        if (info.out_color_space == JCS_CMYK)
+            cmykToSrgb = CmykToSrgb::Make(EmbeddedProfile(), {info.saw_Adobe_marker != 0, 8});
+    }
+
+    // The ICC profile of the APP2 segments, when they hold a whole one.
+    std::optional<ColourProfile> EmbeddedProfile()
+    {
+        JOCTET* data = nullptr;
+        unsigned int length = 0;
+        if (!jpeg_read_icc_profile(&info, &data, &length))
+            return std::nullopt;
+        ColourProfile profile(data, data + length);
+        std::free(data);
+        return profile;
     }
 
     // Colour, grey and CMYK; FreeImage reads other kinds of JPEG (two
@@ -166,7 +171,7 @@ struct JpegRows::Decoder
     bool IsKnownKind() const
     {
         return (info.out_color_space == kColourOrder && info.output_components == 3) ||
-               (info.out_color_space == JCS_CMYK && info.output_components == 4) ||
+               (info.out_color_space == JCS_CMYK && info.output_components == 4 && cmykToSrgb) ||
                (info.out_color_space == JCS_GRAYSCALE && info.output_components == 1);
     }
 
@@ -209,8 +214,8 @@ struct JpegRows::Decoder
             JSAMPROW into = row.data();
             if (jpeg_read_scanlines(&info, &into, 1) != 1)
                 return false;
-            if (info.out_color_space == JCS_CMYK)
-                CmykToBytes(into, rows[done], info.output_width);
+            if (cmykToSrgb)
+                cmykToSrgb->Convert(into, rows[done], info.output_width);
             else
                 GreyToBytes(into, rows[done], info.output_width);
             ++done;

@@ -11,8 +11,9 @@
 // library FreeImage decodes JPEG with), set up as FreeImage's loader sets it
 // up for the program: the accurate DCT and the given reduced scale. Its rows
 // hold the pixels of FreeImage's load made 24-bit: colour in FreeImage's
-// order of channels, CMYK turned into RGB the way FreeImage turns it, grey
-// in all three channels. It reads only through the open source.
+// order of channels, grey in all three channels; CMYK and YCCK, which
+// FreeImage only inverts, are turned into sRGB through their profile
+// (CmykToSrgb.h). It reads only through the open source.
 class JpegRows
 {
 public:
@@ -25,7 +26,7 @@ public:
 
     // The size of the decoded picture.
     PixelSize Size() const;
-    // Whether the file holds CMYK, which FreeImage turns into RGB.
+    // Whether the file holds CMYK (or YCCK), which the rows hold as sRGB.
     bool IsCmyk() const;
     // Decodes the next `count` rows into `rows`, each Size().width * 3 bytes.
     // False when the data is broken beyond what libjpeg mends.

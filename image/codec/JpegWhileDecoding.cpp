@@ -20,14 +20,11 @@
 
 namespace
 {
-// Everything FreeImage's JPEG loader puts on a bitmap but the pixels (size,
-// resolution, EXIF and the other metadata, the colour profile), from the
-// markers before the first scan, and any `late` ones met after it put before
-// it: its header-only load of the whole file would decode every scan of a
-// progressive one. None when the markers are not found within a sane length.
+// The markers before the first scan are read whole only within a sane length.
 constexpr std::uint64_t kLargestJpegHeaders = 16 << 20;
+} // namespace
 
-FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late = {})
+FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late)
 {
     const std::optional<JpegScanHeader> scan = FirstJpegScanHeader(ReadFromSource(file));
     if (!scan || scan->end + late.size() > kLargestJpegHeaders)
@@ -40,7 +37,6 @@ FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::v
         FreeImage_OpenMemory(headers.data(), static_cast<DWORD>(headers.size())), FreeImage_CloseMemory);
     return FreeImageBitmap(FreeImage_LoadFromMemory(FIF_JPEG, memory.get(), FIF_LOAD_NOPIXELS | flags));
 }
-} // namespace
 
 std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int width, unsigned cores,
                                                 const ImageFormat& target, OutputFile& output,

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "common/Outcome.h"
 #include "common/OutputFile.h"
 #include "common/Progress.h"
 #include "common/SourceFile.h"
+#include "image/FreeImageInclude.h"
 #include "image/ImageFormats.h"
+#include "image/codec/FreeImageBitmap.h"
 
 // A JPEG that is only made smaller is scaled band by band, in its first
 // pass, while libjpeg decodes the next band: the decode and the filter run
@@ -17,3 +20,10 @@
 std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int width, unsigned cores,
                                                 const ImageFormat& target, OutputFile& output,
                                                 const ProgressObserver& progress);
+
+// Everything FreeImage's JPEG loader puts on a bitmap but the pixels (size,
+// resolution, EXIF and the other metadata, the colour profile), from the
+// markers before the first scan, and any `late` ones met after it put before
+// it: its header-only load of the whole file would decode every scan of a
+// progressive one. None when the markers are not found within a sane length.
+FreeImageBitmap JpegHeaderBitmap(const SourceFile& file, int flags, const std::vector<BYTE>& late = {});

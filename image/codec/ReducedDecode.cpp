@@ -42,14 +42,21 @@ unsigned JpegDecodeScale(PixelSize upright, int width, int height)
     return 1;
 }
 
+unsigned JpegLoadScale(PixelSize uprightSize, int targetWidth)
+{
+    const std::optional<int> targetHeight = OutputHeight(uprightSize.width, uprightSize.height, targetWidth);
+    return targetHeight ? JpegDecodeScale(uprightSize, targetWidth, *targetHeight) : 1;
+}
+
 int LoadFlags(FREE_IMAGE_FORMAT format, PixelSize uprightSize, int targetWidth)
 {
+    if (format == FIF_TIFF)
+        return TIFF_CMYK;
+    if (format == FIF_RAW)
+        return RAW_DISPLAY;
     if (format != FIF_JPEG)
         return 0;
-    const std::optional<int> targetHeight = OutputHeight(uprightSize.width, uprightSize.height, targetWidth);
-    if (!targetHeight)
-        return kJpegDct;
-    const unsigned scale = JpegDecodeScale(uprightSize, targetWidth, *targetHeight);
+    const unsigned scale = JpegLoadScale(uprightSize, targetWidth);
     if (scale == 1)
         return kJpegDct;
     // A JPEG side is at most 65535 pixels, so the hint fits in 16 bits.

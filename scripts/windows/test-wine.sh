@@ -95,7 +95,7 @@ check_installer() {
     "$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || { echo "no uninstall entry"; ok=1; }
     "$wine" reg query "$uninstall_key" /v Publisher >/dev/null 2>&1 || { echo "no publisher"; ok=1; }
     "$wine" reg query "$application_key\shell\open\command" >/dev/null 2>&1 || { echo "no open command"; ok=1; }
-    for type in .png .jpg .mp3 .wav .m4a; do
+    for type in .png .jpg .jxl .dng .mp3 .wav .m4a; do
         "$wine" reg query "$application_key\SupportedTypes" /v "$type" >/dev/null 2>&1 \
             || { echo "$type not among the supported types"; ok=1; }
         "$wine" reg query "$classes\\$type\OpenWithList\convertitore-quarbo.exe" >/dev/null 2>&1 \

@@ -306,7 +306,9 @@ TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
         const Job job{OutputKind::Images, "quadro.png", c.label, "32"};
         ASSERT_EQ(job.Run(Sources(), m_folder.Path()), kImageDone);
         const wxString reference = m_folder / "riferimento";
-        ASSERT_TRUE(SaveAs(picture.get(), c.format, reference, FindImageFormat(c.label)->saveFlags));
+        // A JPEG result of a source that is not a JPEG is written at quality 90.
+        const int quality = c.format == FIF_JPEG ? 90 : 0;
+        ASSERT_TRUE(SaveAs(picture.get(), c.format, reference, FindImageFormat(c.label)->saveFlags | quality));
         EXPECT_TRUE(FileBytes(m_folder / "Conversioni/Immagini/" + job.ResultName()) == FileBytes(reference));
     }
 }

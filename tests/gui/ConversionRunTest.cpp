@@ -24,6 +24,7 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "TiffFixtures.h"
 #include "audio/AudioConverter.h"
 #include "ChildProcesses.h"
 #include "common/NativePath.h"
@@ -566,6 +567,14 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0001.HEIC");
                       EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "60");
                       EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "40");
+                  }));
+    // A camera's file, held upright: the fields show the developed picture's size.
+    const wxString raw = folder / "IMG_0002.DNG";
+    ASSERT_TRUE(fixtures::WriteDng(raw, 60, 40, 6));
+    wxTEST_DIALOG(drop(Paths({other, raw})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(*dialog), "IMG_0002.DNG");
+                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "60");
                   }));
 }
 

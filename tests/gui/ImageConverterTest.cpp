@@ -319,9 +319,12 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
         EXPECT_EQ(FilterName(dialog),
                   "Tutti i formati letti "
-                  "(*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif;*.gif)");
-        for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm",
-                                 "IMG_0002.HEIC", "e.heif", "f.Avif", "g.GIF"})
+                  "(*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif;*.jxl;"
+                  "*.dng;*.cr2;*.cr3;*.nef;*.arw;*.raf;*.orf;*.rw2;*.gif)");
+        for (const char* name :
+             {"IMG_0001.JPG",  "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga",        "c.ICO",        "d.xpm",
+              "IMG_0002.HEIC", "e.heif",    "f.Avif",    "g.JXL",  "IMG_0003.CR2", "IMG_0004.cr3", "DSC_0005.NEF",
+              "DSC06.ARW",     "DSCF7.RAF", "P8.ORF",    "P9.rw2", "h.dng",        "g.GIF"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"note.txt", "brano.mp3", "jpg"})
             EXPECT_FALSE(FilterAccepts(dialog, name)) << name;
