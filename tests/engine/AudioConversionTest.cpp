@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -10,10 +13,14 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <textidentificationframe.h>
+
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
+#include "ImageFixtures.h"
 #include "Fixtures.h"
 #include "PosixOnlyFiles.h"
+#include "TagFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "audio/AudioFormats.h"
@@ -290,53 +297,203 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
     }
 }
 
-// Every tag the source has, in every target that holds it.
-TEST_F(AudioConversion, TagsTravelWithTheSound)
+std::string JpegBytes()
 {
-    const SoundTags tags = {
-        {SF_STR_TITLE, "Titolo di prova: città"},
-        {SF_STR_ARTIST, "Artista è 東京"},
-        {SF_STR_ALBUM, "Album"},
-        {SF_STR_DATE, "2024"},
-        {SF_STR_TRACKNUMBER, "7"},
-        {SF_STR_GENRE, "Jazz"},
-        {SF_STR_COMMENT, "Un commento"},
-        {SF_STR_COPYRIGHT, "© Quarbo"},
+    TempFolder folder;
+    EXPECT_TRUE(fixtures::SaveAs(fixtures::Noise(16, 16, 24).get(), FIF_JPEG, folder / "retro.jpg"));
+    return FileBytes(folder / "retro.jpg");
+}
+
+// Every field that travels, in text no single-byte code page holds, with a
+// front and a back cover.
+TrackTags EveryField()
+{
+    TrackTags tags;
+    tags.fields = {
+        {"TITLE", "Čajkovskij: Valzer dei fiori"},
+        {"ARTIST", "東京フィル"},
+        {"ALBUM", "Beyoncé – Ω"},
+        {"ALBUMARTIST", "Artisti vari"},
+        {"DATE", "2024"},
+        {"TRACKNUMBER", "3"},
+        {"TRACKTOTAL", "12"},
+        {"DISCNUMBER", "1"},
+        {"DISCTOTAL", "2"},
+        {"GENRE", "Classica"},
+        {"COMPOSER", "Pëtr Il'ič Čajkovskij"},
+        {"COMMENT", "Registrato dal vivo"},
+        {"COPYRIGHT", "© 2024 Quarbo"},
+        {"LYRICS", "Prima riga\nSeconda riga"},
+        {"REPLAYGAIN_TRACK_GAIN", "-6.20 dB"},
+        {"REPLAYGAIN_TRACK_PEAK", "0.988"},
+        {"REPLAYGAIN_ALBUM_GAIN", "-5.90 dB"},
+        {"REPLAYGAIN_ALBUM_PEAK", "0.999"},
     };
-    // ID3 through LAME holds no copyright and ISO 8859-1 text only.
-    SoundTags id3 = tags;
-    id3.erase(SF_STR_COPYRIGHT);
-    id3[SF_STR_ARTIST] = "Artista è ??";
-    struct Source
-    {
-        const char* name;
-        int format;
-        SoundTags has;
+    tags.pictures = {
+        {"image/png", 3, "Copertina", FileBytes(Fixture("rumore.png"))},
+        {"image/jpeg", 4, "Retro", JpegBytes()},
     };
-    const Source sources[] = {
-        {"etichette.wav", kWav16, tags},
-        {"etichette.ogg", kOgg, tags},
-        {"etichette.mp3", kMp3, id3},
-    };
-    struct Target
-    {
-        const char* label;
-        bool id3;
-    };
-    const Target targets[] = {{"WAV", false}, {"OGG", false}, {"MP3", true}};
-    for (const Source& source : sources)
-    {
-        const wxString path = tmp / source.name;
-        ASSERT_TRUE(WriteSound(path, {source.format, 2, 44100, kFrames}, tags));
-        ASSERT_EQ(TagsOf(path), source.has) << source.name;
-        for (const Target& target : targets)
+    return tags;
+}
+
+struct TaggedSource
+{
+    const char* name;
+    // What the source keeps of EveryField(): MP4 covers have no kind or
+    // description, and only the first is taken for the front.
+    bool picturesWithoutKinds;
+};
+const TaggedSource kTaggedSources[] = {
+    {"tutto.mp3", false}, {"tutto.m4a", true}, {"tutto.flac", false}, {"tutto.ogg", false}, {"tutto.wav", false},
+};
+
+wxString MakeTaggedSource(const TempFolder& tmp, const char* name, const TrackTags& tags)
+{
+    const wxString path = tmp / name;
+    const wxString extension = path.AfterLast('.');
+    const int format = extension == "mp3"    ? kMp3
+                       : extension == "flac" ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                       : extension == "ogg"  ? kOgg
+                                             : kWav16;
+    if (extension == "m4a")
+        WriteBytes(path, FileBytes(Fixture("brano.m4a")));
+    else
+        EXPECT_TRUE(WriteSound(path, {format, 2, 44100, kFrames}));
+    EXPECT_TRUE(TagFile(path, tags)) << name;
+    return path;
+}
+
+TrackTags AsKeptBy(const TaggedSource& source, TrackTags tags)
+{
+    if (source.picturesWithoutKinds)
+        for (std::size_t i = 0; i < tags.pictures.size(); ++i)
         {
-            SCOPED_TRACE(std::string(source.name) + " -> " + target.label);
-            ASSERT_EQ(Convert(path, target.label), kConverted);
-            SoundTags expected = target.id3 ? id3 : source.has;
-            if (!source.has.count(SF_STR_COPYRIGHT))
-                expected.erase(SF_STR_COPYRIGHT);
-            EXPECT_EQ(TagsOf(Output(wxString("etichette.") + wxString(target.label).Lower())), expected);
+            tags.pictures[i].kind = i == 0 ? 3 : 0;
+            tags.pictures[i].description.clear();
+        }
+    return tags;
+}
+
+// What each target's own form must be, beyond its fields.
+void ExpectTheTargetsForm(const wxString& result, const char* label)
+{
+    const auto name = FileSystemPath(result);
+    if (wxString(label) == "MP3")
+    {
+        TagLib::MPEG::File mp3(name.c_str(), false);
+        ASSERT_TRUE(mp3.hasID3v2Tag());
+        EXPECT_EQ(mp3.ID3v2Tag()->header()->majorVersion(), 3u);
+        EXPECT_TRUE(mp3.hasID3v1Tag());
+        // TagLib rebuilds the year (read back as TDRC) and the genre for
+        // version 2.3, in ISO 8859-1 when they fit it.
+        for (TagLib::ID3v2::Frame* frame : mp3.ID3v2Tag()->frameList())
+        {
+            const TagLib::ByteVector id = frame->frameID();
+            auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame);
+            if (text && id != "TDRC" && id != "TCON")
+            {
+                EXPECT_EQ(text->textEncoding(), TagLib::String::UTF16) << frame->frameID().data();
+            }
+        }
+    }
+    if (wxString(label) == "WAV")
+    {
+        TagLib::RIFF::WAV::File wav(name.c_str(), false);
+        EXPECT_TRUE(wav.hasID3v2Tag());
+        ASSERT_TRUE(wav.hasInfoTag());
+        EXPECT_EQ(wav.InfoTag()->fieldText("INAM").to8Bit(true), "Čajkovskij: Valzer dei fiori");
+    }
+}
+
+#ifndef _WIN32
+// What ffprobe, another reader, sees of the result: its tags, lower-cased,
+// and its pictures, each as an attached picture stream.
+struct Probed
+{
+    std::map<std::string, std::string> tags;
+    int pictures = 0;
+    std::string firstPicture;
+};
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char block[4096];
+        for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;)
+            output.append(block, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+Probed Probe(const wxString& path, const TempFolder& tmp)
+{
+    const std::string file = "'" + path.utf8_string() + "'";
+    Probed probed;
+    // The sound's own tags and the file's: each picture stream has tags of
+    // its own (its description as its title).
+    std::istringstream lines(CommandOutput(
+        "ffprobe -v error -select_streams a -show_entries format_tags:stream_tags -of default=nw=1 " + file));
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::size_t equals = line.find('=');
+        if (line.rfind("TAG:", 0) == 0 && equals != std::string::npos)
+            probed.tags[wxString::FromUTF8(line.substr(4, equals - 4)).Lower().utf8_string()] = line.substr(equals + 1);
+    }
+    std::istringstream pictures(CommandOutput("ffprobe -v error -select_streams v -show_entries "
+                                              "stream_disposition=attached_pic -of default=nw=1 " +
+                                              file));
+    for (std::string line; std::getline(pictures, line);)
+        probed.pictures += line == "DISPOSITION:attached_pic=1";
+    const wxString picture = tmp / "estratta.bin";
+    CommandOutput("ffmpeg -nostdin -v error -y -i " + file + " -map 0:v:0 -c copy -f data '" + picture.utf8_string() +
+                  "'");
+    probed.firstPicture = FileBytes(picture);
+    return probed;
+}
+#endif
+
+// One table: a source of each kind with every field and two covers, into
+// each target, in this process and through the locked-down worker.
+TEST_F(AudioConversion, EveryFieldAndTheCoversTravelFromEverySourceToEveryTarget)
+{
+    ProgramOutput program;
+    const TrackTags every = EveryField();
+    for (const TaggedSource& source : kTaggedSources)
+    {
+        const wxString path = MakeTaggedSource(tmp, source.name, every);
+        const TrackTags expected = AsKeptBy(source, every);
+        for (const char* label : {"MP3", "OGG", "WAV"})
+        {
+            SCOPED_TRACE(std::string(source.name) + " -> " + label);
+            const wxString fileName = wxString("tutto.") + wxString(label).Lower();
+            ASSERT_EQ(Convert(path, label), kConverted);
+            const wxString result = Output(fileName);
+            const TrackTags read = TagsInFile(result);
+            EXPECT_EQ(read.fields, expected.fields);
+            EXPECT_TRUE(read.pictures == expected.pictures) << read.pictures.size() << " pictures";
+            ExpectTheTargetsForm(result, label);
+#ifndef _WIN32
+            Probed probed = Probe(result, tmp);
+            EXPECT_EQ(probed.tags["title"], "Čajkovskij: Valzer dei fiori");
+            EXPECT_EQ(probed.tags["artist"], "東京フィル");
+            EXPECT_EQ(probed.tags["album"], "Beyoncé – Ω");
+            EXPECT_EQ(probed.tags["copyright"], "© 2024 Quarbo");
+            // FFmpeg reads a WAV's INFO list and, when it finds one, passes
+            // over its id3 chunk's texts, though not its pictures.
+            if (wxString(label) != "WAV")
+            {
+                EXPECT_EQ(probed.tags["composer"], "Pëtr Il'ič Čajkovskij");
+            }
+            EXPECT_EQ(probed.pictures, 2);
+            EXPECT_TRUE(probed.firstPicture == expected.pictures[0].bytes);
+#endif
+            ASSERT_EQ(ConvertAudioInWorker({path, label}, WorkerOptions{}), kConverted);
+            const TrackTags fromWorker = TagsInFile(ProgramOutput::File("Audio", fileName));
+            EXPECT_EQ(fromWorker.fields, expected.fields);
+            EXPECT_TRUE(fromWorker.pictures == expected.pictures);
         }
     }
 }
@@ -431,11 +588,10 @@ TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
         EXPECT_EQ(info.channels, 2);
         EXPECT_EQ(info.samplerate, 44100);
         EXPECT_EQ(info.frames, 2328);
-        SoundTags tags = {{SF_STR_TITLE, "Promemoria è"}, {SF_STR_ARTIST, "Voce"},      {SF_STR_ALBUM, "Album"},
-                          {SF_STR_DATE, "2023"},          {SF_STR_TRACKNUMBER, "4"},    {SF_STR_GENRE, "Parlato"},
-                          {SF_STR_COMMENT, "Nota"},       {SF_STR_COPYRIGHT, "Nessuno"}};
-        if (wxString(label) == "MP3")
-            tags.erase(SF_STR_COPYRIGHT);
+        // Read back by libsndfile, which every target's tags now reach whole.
+        const SoundTags tags = {{SF_STR_TITLE, "Promemoria è"}, {SF_STR_ARTIST, "Voce"},      {SF_STR_ALBUM, "Album"},
+                                {SF_STR_DATE, "2023"},          {SF_STR_TRACKNUMBER, "4"},    {SF_STR_GENRE, "Parlato"},
+                                {SF_STR_COMMENT, "Nota"},       {SF_STR_COPYRIGHT, "Nessuno"}};
         EXPECT_EQ(TagsOf(output), tags);
     }
     // Through float and back to 16 bits, exactly as the reference goes.
