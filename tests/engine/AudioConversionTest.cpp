@@ -17,10 +17,10 @@
 
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
-#include "ImageFixtures.h"
 #include "Fixtures.h"
 #include "PosixOnlyFiles.h"
 #include "TagFixtures.h"
+#include "TaggedSources.h"
 #include "TempFolder.h"
 #include "audio/AudioConversion.h"
 #include "audio/AudioFormats.h"
@@ -297,83 +297,6 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
     }
 }
 
-std::string JpegBytes()
-{
-    TempFolder folder;
-    EXPECT_TRUE(fixtures::SaveAs(fixtures::Noise(16, 16, 24).get(), FIF_JPEG, folder / "retro.jpg"));
-    return FileBytes(folder / "retro.jpg");
-}
-
-// Every field that travels, in text no single-byte code page holds, with a
-// front and a back cover.
-TrackTags EveryField()
-{
-    TrackTags tags;
-    tags.fields = {
-        {"TITLE", "Čajkovskij: Valzer dei fiori"},
-        {"ARTIST", "東京フィル"},
-        {"ALBUM", "Beyoncé – Ω"},
-        {"ALBUMARTIST", "Artisti vari"},
-        {"DATE", "2024"},
-        {"TRACKNUMBER", "3"},
-        {"TRACKTOTAL", "12"},
-        {"DISCNUMBER", "1"},
-        {"DISCTOTAL", "2"},
-        {"GENRE", "Classica"},
-        {"COMPOSER", "Pëtr Il'ič Čajkovskij"},
-        {"COMMENT", "Registrato dal vivo"},
-        {"COPYRIGHT", "© 2024 Quarbo"},
-        {"LYRICS", "Prima riga\nSeconda riga"},
-        {"REPLAYGAIN_TRACK_GAIN", "-6.20 dB"},
-        {"REPLAYGAIN_TRACK_PEAK", "0.988"},
-        {"REPLAYGAIN_ALBUM_GAIN", "-5.90 dB"},
-        {"REPLAYGAIN_ALBUM_PEAK", "0.999"},
-    };
-    tags.pictures = {
-        {"image/png", 3, "Copertina", FileBytes(Fixture("rumore.png"))},
-        {"image/jpeg", 4, "Retro", JpegBytes()},
-    };
-    return tags;
-}
-
-struct TaggedSource
-{
-    const char* name;
-    // What the source keeps of EveryField(): MP4 covers have no kind or
-    // description, and only the first is taken for the front.
-    bool picturesWithoutKinds;
-};
-const TaggedSource kTaggedSources[] = {
-    {"tutto.mp3", false}, {"tutto.m4a", true}, {"tutto.flac", false}, {"tutto.ogg", false}, {"tutto.wav", false},
-};
-
-wxString MakeTaggedSource(const TempFolder& tmp, const char* name, const TrackTags& tags)
-{
-    const wxString path = tmp / name;
-    const wxString extension = path.AfterLast('.');
-    const int format = extension == "mp3"    ? kMp3
-                       : extension == "flac" ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
-                       : extension == "ogg"  ? kOgg
-                                             : kWav16;
-    if (extension == "m4a")
-        WriteBytes(path, FileBytes(Fixture("brano.m4a")));
-    else
-        EXPECT_TRUE(WriteSound(path, {format, 2, 44100, kFrames}));
-    EXPECT_TRUE(TagFile(path, tags)) << name;
-    return path;
-}
-
-TrackTags AsKeptBy(const TaggedSource& source, TrackTags tags)
-{
-    if (source.picturesWithoutKinds)
-        for (std::size_t i = 0; i < tags.pictures.size(); ++i)
-        {
-            tags.pictures[i].kind = i == 0 ? 3 : 0;
-            tags.pictures[i].description.clear();
-        }
-    return tags;
-}
-
 // What each target's own form must be, beyond its fields.
 void ExpectTheTargetsForm(const wxString& result, const char* label)
 {
@@ -494,6 +417,52 @@ TEST_F(AudioConversion, EveryFieldAndTheCoversTravelFromEverySourceToEveryTarget
             const TrackTags fromWorker = TagsInFile(ProgramOutput::File("Audio", fileName));
             EXPECT_EQ(fromWorker.fields, expected.fields);
             EXPECT_TRUE(fromWorker.pictures == expected.pictures);
+        }
+    }
+}
+
+// Where the tag starts in a tagged MP3, WAV or M4A of TaggedSources.h. (A
+// FLAC whose tag blocks lie does not open at all: libFLAC reads them itself
+// and refuses the stream.)
+std::size_t TagStart(const std::string& bytes, const wxString& name)
+{
+    if (name.EndsWith(".mp3"))
+        return 0;
+    if (name.EndsWith(".wav"))
+        return bytes.find("ID3 ");
+    return bytes.find("ilst") - 4;
+}
+
+TEST_F(AudioConversion, SourceWithADamagedTagConvertsWithoutIt)
+{
+    const TrackTags every = EveryField();
+    struct Case
+    {
+        const char* what;
+        const char* source;
+        // The damage, at the tag's first byte.
+        std::string (*damage)(std::string bytes, std::size_t tag);
+    };
+    const Case cases[] = {
+        {"an ID3v2 frame larger than its tag", "tutto.mp3",
+         [](std::string bytes, std::size_t tag) { return bytes.replace(tag + 14, 4, "\x7f\x7f\x7f\x7f"); }},
+        {"an id3 chunk cut short", "tutto.wav",
+         [](std::string bytes, std::size_t tag) { return bytes.substr(0, tag + 500); }},
+        {"an MP4 tag list larger than the file", "tutto.m4a",
+         [](std::string bytes, std::size_t tag) { return bytes.replace(tag, 4, "\x7f\xff\xff\xff"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const wxString path = MakeTaggedSource(tmp, c.source, every);
+        const std::string bytes = FileBytes(path);
+        WriteBytes(path, c.damage(bytes, TagStart(bytes, path)));
+        for (const char* label : {"MP3", "OGG", "WAV"})
+        {
+            SCOPED_TRACE(label);
+            ASSERT_EQ(Convert(path, label), kConverted);
+            const TrackTags read = TagsInFile(Output(wxString("tutto.") + wxString(label).Lower()));
+            EXPECT_TRUE(read.empty()) << read.fields.size() << " fields, " << read.pictures.size() << " pictures";
         }
     }
 }
