@@ -11,10 +11,13 @@
 #include <sndfile.h>
 #include <wx/string.h>
 
+// TagLib's headers first: after the picture fixtures' headers, the Windows
+// build finds its atomic counters undeclared.
+#include "TagFixtures.h"
+
 #include "AudioFixtures.h"
 #include "Fixtures.h"
 #include "ImageFixtures.h"
-#include "TagFixtures.h"
 #include "TempFolder.h"
 
 inline std::string JpegBytes()
