@@ -120,15 +120,14 @@ void OutputTagStream::insert(const TagLib::ByteVector& data, unsigned long start
 void OutputTagStream::removeBlock(unsigned long start, unsigned long length)
 {
     const auto first = static_cast<std::int64_t>(start);
+    const std::int64_t end = m_file.Length();
     if (!MoveTail(first + static_cast<std::int64_t>(length), first))
         m_failed = true;
-    truncate(static_cast<long>(m_file.Length() - static_cast<std::int64_t>(length)));
+    truncate(static_cast<long>(end - static_cast<std::int64_t>(length)));
 }
 
 void OutputTagStream::truncate(long length)
 {
-    // A result is only ever added to; a shorter file would leave the old end
-    // behind.
-    if (length < m_file.Length())
+    if (!m_file.Truncate(length))
         m_failed = true;
 }

@@ -37,8 +37,8 @@ private:
 };
 
 // The finished output, read and written. Bytes inserted or removed move the
-// rest of the file along in blocks; the file can grow but not be cut short,
-// which no tag written into a fresh result needs.
+// rest of the file along in blocks (a new Ogg comment may take fewer pages
+// than the one libsndfile wrote).
 class OutputTagStream final : public TagLib::IOStream
 {
 public:

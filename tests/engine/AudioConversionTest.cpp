@@ -421,6 +421,24 @@ TEST_F(AudioConversion, EveryFieldAndTheCoversTravelFromEverySourceToEveryTarget
     }
 }
 
+// A Vorbis comment shorter than the one libsndfile wrote takes fewer pages:
+// TagLib then cuts the rest of the file shorter.
+TEST_F(AudioConversion, AShortTagGoesInAsWellAsALongOne)
+{
+    TrackTags one;
+    one.fields = {{"TITLE", "Sì"}};
+    const wxString source = MakeSound("corto.wav", {kWav16, 2, 44100, kFrames});
+    ASSERT_TRUE(TagFile(source, one));
+    for (const char* label : {"MP3", "OGG", "WAV"})
+    {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(Convert(source, label), kConverted);
+        const wxString result = Output(wxString("corto.") + wxString(label).Lower());
+        EXPECT_EQ(TagsInFile(result).fields, one.fields);
+        EXPECT_EQ(SoundInfo(result).frames, kFrames);
+    }
+}
+
 // Where the tag starts in a tagged MP3, WAV or M4A of TaggedSources.h. (A
 // FLAC whose tag blocks lie does not open at all: libFLAC reads them itself
 // and refuses the stream.)
