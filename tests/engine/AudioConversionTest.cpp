@@ -587,6 +587,29 @@ TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
     EXPECT_EQ(samples, ReadSamples(Output("memo-alac-riferimento.wav")));
 }
 
+TEST_F(AudioConversionFromMp4, TagsOnlyFfmpegReadsTravelToo)
+{
+    // TagLib does not read Matroska: the tags and the attached cover come
+    // from FFmpeg's reading of the file.
+    TrackTags expected;
+    expected.fields = {{"TITLE", "Nota è 東京"},
+                       {"ARTIST", "Voce"},
+                       {"ALBUMARTIST", "Artisti vari"},
+                       {"COMPOSER", "Compositore"},
+                       {"TRACKNUMBER", "2"},
+                       {"TRACKTOTAL", "9"},
+                       {"REPLAYGAIN_TRACK_GAIN", "-3.10 dB"}};
+    expected.pictures = {{"image/png", 3, "", FileBytes(Fixture("rumore.png"))}};
+    for (const char* label : {"MP3", "OGG", "WAV"})
+    {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(Convert(Fixture("etichette.webm"), label), kConverted);
+        const TrackTags read = TagsInFile(Output(wxString("etichette.") + wxString(label).Lower()));
+        EXPECT_EQ(read.fields, expected.fields);
+        EXPECT_TRUE(read.pictures == expected.pictures) << read.pictures.size() << " pictures";
+    }
+}
+
 TEST_F(AudioConversionFromMp4, LossyFilesKeepLengthChannelsRateAndPitch)
 {
     // One second of a 1 kHz tone in each.
