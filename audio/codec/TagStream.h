@@ -8,9 +8,8 @@ class OutputFile;
 class SourceFile;
 
 // TagLib reads and writes through these, on the two files the worker was
-// handed, never by a name. A stream that goes wrong (a short write, a read
-// past what the file holds, a change TagLib cannot make) remembers it, so
-// that what TagLib made of the file is not trusted afterwards.
+// handed, never by a name. A read never gives more than the file holds,
+// whatever size a tag claims.
 
 // The source, read only. It reads at its own position, so the sound's reader
 // on the same file is not moved.
@@ -36,9 +35,11 @@ private:
     std::int64_t m_position = 0;
 };
 
-// The finished output, read and written. Bytes inserted or removed move the
-// rest of the file along in blocks (a new Ogg comment may take fewer pages
-// than the one libsndfile wrote).
+// The finished output, read and written; it remembers a change that did not
+// go in whole (a short write or read, a move or cut that failed), so that the
+// result is not published. Bytes inserted or removed move the rest of the
+// file along in blocks (a new Ogg comment may take fewer pages than the one
+// libsndfile wrote, and the file is cut shorter).
 class OutputTagStream final : public TagLib::IOStream
 {
 public:
