@@ -11,6 +11,8 @@
 #include "audio/codec/ReadAhead.h"
 #include "audio/codec/Resampler.h"
 #include "audio/codec/SndFile.h"
+#include "audio/codec/TagReading.h"
+#include "audio/codec/TagWriting.h"
 #include "common/NativePath.h"
 
 namespace
@@ -61,17 +63,39 @@ CopyEnd CopyFrames(FrameSource& source, SNDFILE* destination, const ProgressObse
     return source.Failed() ? CopyEnd::ReadError : CopyEnd::EndOfSource;
 }
 
-// The output is published only when every frame went in and the encoder
-// finished the file; otherwise it is dropped and the old file, if any, stays.
+// TagLib reads the tags of every format it knows; FFmpeg's reader has those
+// of the others.
+TrackTags SourceTags(const SourceFile& file, const SoundDescription& sound)
+{
+    return ReadTrackTags(file).value_or(sound.tags);
+}
+
+// The encoders' quality is set before the first frame, bitrate mode first:
+// libsndfile reads the level according to the mode.
+void SetQuality(SNDFILE* file, const AudioFormat& format)
+{
+    if (!format.compressionLevel)
+        return;
+    int mode = SF_BITRATE_MODE_VARIABLE;
+    if ((format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    double level = *format.compressionLevel;
+    sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+}
+
+// The output is published only when every frame went in, the encoder
+// finished the file and the tags went in after it; otherwise it is dropped
+// and the old file, if any, stays.
 Outcome Transfer(std::unique_ptr<FrameSource> source, SndFile destination, OutputFile& output,
-                 const ProgressObserver& progress)
+                 const AudioFormat& target, const TrackTags& tags, const ProgressObserver& progress)
 {
     const CopyEnd end = CopyFrames(*source, destination.get(), progress);
     source.reset();
     const bool finished = CloseWrittenSndFile(destination);
     if (end == CopyEnd::ReadError)
         return Message(Ending::ReadFailed);
-    if (end == CopyEnd::EndOfSource && finished && output.Complete())
+    if (end == CopyEnd::EndOfSource && finished && WriteTrackTags(output, target.sndfileFormat, tags) &&
+        output.Complete())
         return Message(Ending::Converted);
     return Message(Ending::WriteFailed);
 }
@@ -112,7 +136,7 @@ Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, Output
         source.reset();
         return AudioDestinationOutcome(wxString::FromUTF8(sf_strerror(nullptr)), "");
     }
-    // Tags go into the header, which is written with the first frame.
-    WriteTags(destination.get(), sound.tags, target->tagText);
-    return Transfer(ReadAhead(std::move(source)), std::move(destination), output, progress);
+    SetQuality(destination.get(), *target);
+    const TrackTags tags = SourceTags(sourceFile, sound);
+    return Transfer(ReadAhead(std::move(source)), std::move(destination), output, *target, tags, progress);
 }

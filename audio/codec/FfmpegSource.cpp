@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "audio/codec/FfmpegLibrary.h"
 #include "common/SourceFile.h"
@@ -118,6 +119,19 @@ bool CopySamples(const AVFrame& frame, int channels, int first, int count, float
     }
 }
 
+std::string PictureType(AVCodecID codec)
+{
+    switch (codec)
+    {
+    case AV_CODEC_ID_MJPEG:
+        return "image/jpeg";
+    case AV_CODEC_ID_PNG:
+        return "image/png";
+    default:
+        return "";
+    }
+}
+
 class FfmpegSource final : public FrameSource
 {
 public:
@@ -131,6 +145,7 @@ public:
 private:
     bool OpenContainer();
     bool OpenDecoder();
+    TrackTags Tags() const;
     bool NextFrame();
     bool SendNextPacket();
     bool Fail()
@@ -219,16 +234,33 @@ bool FfmpegSource::Open()
     if (stream.duration != AV_NOPTS_VALUE)
         frames = Av().av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     else if (m_format->duration != AV_NOPTS_VALUE)
-        frames = Av().av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
-    // Some containers keep their tags on the file, others on the sound's stream.
-    const AudioTags tags = TagsByName([&](const char* name) -> const char* {
-        for (const AVDictionary* metadata : {m_format->metadata, stream.metadata})
-            if (const AVDictionaryEntry* entry = Av().av_dict_get(metadata, name, nullptr, 0))
-                return entry->value;
-        return nullptr;
-    });
-    m_description = {channels, rate, std::max<std::int64_t>(frames, 0), tags};
+        frames = Av().av_rescale_q(m_format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
+    m_description = {channels, rate, std::max<std::int64_t>(frames, 0), Tags()};
     return true;
+}
+
+// Some containers keep their tags on the file, others on the sound's stream;
+// pictures come as streams of one frame each.
+TrackTags FfmpegSource::Tags() const
+{
+    TrackTags tags;
+    for (const TrackField& field : TrackFields())
+        for (const AVDictionary* metadata : {m_format->metadata, m_format->streams[m_stream]->metadata})
+            if (const AVDictionaryEntry* entry = Av().av_dict_get(metadata, field.ffmpegName, nullptr, 0))
+            {
+                AddTrackField(tags, field.key, entry->value);
+                break;
+            }
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+    {
+        const AVStream& stream = *m_format->streams[i];
+        const std::string type = PictureType(stream.codecpar->codec_id);
+        if ((stream.disposition & AV_DISPOSITION_ATTACHED_PIC) && !type.empty() && stream.attached_pic.data)
+            AddTrackPicture(tags, {type, tags.pictures.empty() ? 3 : 0, "",
+                                   std::string(reinterpret_cast<const char*>(stream.attached_pic.data),
+                                               static_cast<std::size_t>(stream.attached_pic.size))});
+    }
+    return tags;
 }
 
 bool FfmpegSource::SendNextPacket()

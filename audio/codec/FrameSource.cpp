@@ -14,7 +14,7 @@ class SndFileSource final : public FrameSource
 {
 public:
     SndFileSource(SndFile file, const SF_INFO& info)
-        : m_file(std::move(file)), m_description{info.channels, info.samplerate, info.frames, ReadTags(m_file.get())}
+        : m_file(std::move(file)), m_description{info.channels, info.samplerate, info.frames, {}}
     {
     }
     const SoundDescription& Description() const override { return m_description; }

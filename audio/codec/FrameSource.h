@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/codec/AudioTags.h"
+#include "audio/codec/TrackTags.h"
 
 class SourceFile;
 
@@ -15,7 +15,9 @@ struct SoundDescription
     // How many frames the source says it holds, for progress; 0 when it does
     // not say. The frames read are what count.
     std::int64_t frames = 0;
-    AudioTags tags;
+    // The tags the reader itself found; only FFmpeg reports any, for the
+    // formats TagLib does not know.
+    TrackTags tags;
 };
 
 // A source's sound as interleaved float frames in -1..1, read front to back.

@@ -29,7 +29,7 @@ fi
 # Source packages, fetched from the Debian archive this machine already uses.
 packages=(zlib libpng1.6 libjpeg-turbo libwebp tiff imath libraw freeimage
           libogg libvorbis flac opus mpg123 lame libsndfile wxwidgets3.2
-          libde265 dav1d libheif lcms2 libsamplerate ffmpeg highway brotli jpeg-xl)
+          libde265 dav1d libheif lcms2 libsamplerate ffmpeg highway brotli jpeg-xl taglib)
 
 log() { echo "== $*" >&2; }
 
@@ -277,6 +277,18 @@ build_samplerate() {
     cmake_build "$dir" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
 }
 
+build_taglib() {
+    local dir; dir=$(unpack taglib)
+    # Debian's patch points TagLib at its packaged UTF-8 headers, which the
+    # source package also carries: they go where the patched include looks.
+    mkdir -p "$dir/3rdparty/include"
+    cp -r "$dir/3rdparty/utf8-cpp" "$dir/3rdparty/include/utf8"
+    cmake_build "$dir" -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_BINDINGS=OFF -DWITH_ZLIB=ON \
+        -DCMAKE_CXX_FLAGS="-I$prefix/include -I$dir/3rdparty/include"
+    # Without this its headers mark every class as imported from a DLL.
+    static_cflags taglib TAGLIB_STATIC
+}
+
 # The headers of libde265 and libheif mark their functions as imported from a
 # DLL unless told the library is static: every consumer is told through Cflags.
 static_cflags() {
@@ -419,7 +431,7 @@ if [ $# -gt 0 ]; then
 fi
 # Three lines of steps side by side keep both cores busy through each one's
 # configure stage: wxWidgets, the longest; FreeImage, libsndfile and their
-# codecs; the worker's other decoders, FFmpeg the largest of them. zlib and
+# codecs; the worker's other decoders (FFmpeg the largest of them) and TagLib. zlib and
 # libpng come first: wxWidgets and FreeImage need both, FFmpeg zlib.
 build_steps zlib libpng
 pids=()
@@ -427,7 +439,7 @@ build_steps wxwidgets &
 pids+=($!)
 build_steps libjpeg libwebp tiff imath libraw freeimage ogg vorbis flac opus mpg123 lame sndfile googletest &
 pids+=($!)
-build_steps ffmpeg libde265 dav1d libheif lcms2 samplerate highway brotli jxl &
+build_steps ffmpeg libde265 dav1d libheif lcms2 samplerate highway brotli jxl taglib &
 pids+=($!)
 status=0
 for pid in "${pids[@]}"; do

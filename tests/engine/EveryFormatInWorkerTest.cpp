@@ -136,6 +136,7 @@ const Case kSounds[] = {
     {"FLAC", "flac.flac", Sound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), 0, 0},
     {"Opus in Ogg", "ogg-opus.opus", Sound(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000), 0, 0},
     {"Opus in WebM", "webm.webm", Copied("nota.webm"), 0, 0},
+    {"Opus in Matroska, with tags and a cover", "etichette.webm", Copied("etichette.webm"), 0, 0},
     {"Opus in MP4", "mp4-opus.mp4", Copied("opus.mp4"), 0, 0},
     {"AAC in M4A", "voce.m4a", Copied("voce.m4a"), 0, 0},
     {"ALAC in M4A", "memo.m4a", Copied("memo-alac.m4a"), 0, 0},
