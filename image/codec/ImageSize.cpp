@@ -4,6 +4,7 @@
 #include "image/codec/FreeImageBitmap.h"
 #include "image/codec/FreeImageFile.h"
 #include "image/codec/HeifImage.h"
+#include "image/codec/JpegRows.h"
 #include "image/codec/SourceStream.h"
 #include "image/codec/JxlImage.h"
 
@@ -34,12 +35,16 @@ std::optional<ImageLayout> ReadImageLayout(FREE_IMAGE_FORMAT format, const Sourc
     // FreeImage's header-only load of a progressive JPEG still decodes every
     // scan, a second or more for a large photo, and first allocates the
     // coefficients of whatever frame the header declares, gigabytes before
-    // the pixel budget could refuse it: the markers say the size at once,
-    // and a JPEG whose markers do not say it is refused.
+    // the pixel budget could refuse it: the markers say the size at once.
+    // Where stray bytes between them stop the walk, libjpeg's own header
+    // reader, which skips them as its decoder does, says it, stored as is.
     if (format == FIF_JPEG)
     {
-        const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file));
-        return header ? std::optional<ImageLayout>(ImageLayout{header->stored, header->orientation}) : std::nullopt;
+        if (const std::optional<JpegHeader> header = ReadJpegHeader(ReadFromSource(file)))
+            return ImageLayout{header->stored, header->orientation};
+        if (const std::optional<PixelSize> stored = JpegStoredSize(file))
+            return ImageLayout{*stored, kUpright};
+        return std::nullopt;
     }
     // Its header-only load parses every pixel row of an XPM as well.
     if (format == FIF_XPM)

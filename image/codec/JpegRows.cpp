@@ -118,13 +118,18 @@ struct JpegRows::Decoder
             jpeg_destroy_decompress(&info);
     }
 
-    bool Start(const SourceFile& file, unsigned scale)
+    void Attach(const SourceFile& file)
     {
         info.err = jpeg_std_error(&error.manager);
         error.manager.error_exit = JumpOnError;
         error.manager.output_message = IgnoreMessage;
         input.manager = {nullptr, 0, StartInput, FillInput, SkipInput, jpeg_resync_to_restart, EndInput};
         input.file = &file;
+    }
+
+    bool Start(const SourceFile& file, unsigned scale)
+    {
+        Attach(file);
         if (setjmp(error.jump))
             return false;
         jpeg_create_decompress(&info);
@@ -132,6 +137,18 @@ struct JpegRows::Decoder
         info.src = &input.manager;
         SetUp(scale);
         return true;
+    }
+
+    // The headers up to the first scan, and nothing allocated for the frame.
+    bool ReadHeader(const SourceFile& file)
+    {
+        Attach(file);
+        if (setjmp(error.jump))
+            return false;
+        jpeg_create_decompress(&info);
+        created = true;
+        info.src = &input.manager;
+        return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
     }
 
     void SetUp(unsigned scale)
@@ -237,6 +254,14 @@ std::unique_ptr<JpegRows> JpegRows::Open(const SourceFile& file, unsigned scale)
     if (!decoder->Start(file, scale) || !decoder->IsKnownKind())
         return nullptr;
     return std::unique_ptr<JpegRows>(new JpegRows(std::move(decoder)));
+}
+
+std::optional<PixelSize> JpegStoredSize(const SourceFile& file)
+{
+    JpegRows::Decoder decoder;
+    if (!decoder.ReadHeader(file))
+        return std::nullopt;
+    return PixelSize{decoder.info.image_width, decoder.info.image_height};
 }
 
 JpegRows::JpegRows(std::unique_ptr<Decoder> decoder) : m_decoder(std::move(decoder)) {}

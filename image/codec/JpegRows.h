@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/SourceFile.h"
@@ -36,9 +37,15 @@ public:
     // once every row has been read.
     const std::vector<std::uint8_t>& LateMarkers() const;
 
-private:
     struct Decoder;
+
+private:
     explicit JpegRows(std::unique_ptr<Decoder> decoder);
 
     std::unique_ptr<Decoder> m_decoder;
 };
+
+// The size a JPEG's frame header declares, as libjpeg reads it: past the
+// stray bytes between markers that its decoder skips too, and before it
+// allocates anything for the frame. None when libjpeg cannot read the headers.
+std::optional<PixelSize> JpegStoredSize(const SourceFile& file);

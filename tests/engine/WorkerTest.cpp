@@ -946,8 +946,9 @@ TEST(Worker, TakesNoDescriptorsAndLendsNone)
 }
 
 // A JPEG whose frame header, declaring 64783 x 35596, comes after stray bytes
-// the marker walk does not pass: refused by the conversion and by the
-// dialog's size read before any decoder allocates for that frame.
+// the marker walk does not pass: the dialog's size read says what it
+// declares and the conversion refuses it, before any decoder allocates for
+// that frame.
 TEST(Worker, RefusesAnOversizedJpegBeforeItsDecoderAllocates)
 {
     ProgramOutput output;
@@ -957,8 +958,31 @@ TEST(Worker, RefusesAnOversizedJpegBeforeItsDecoderAllocates)
     WorkerOptions options = Quick();
     options.whileWaiting = [&] { most = std::max(most, ChildrenPeakResidentKiB()); };
     EXPECT_EQ(ConvertImageInWorker({jpeg, "PNG", "100", "1"}, options), kUnreadable);
-    EXPECT_FALSE(ImageSizeInWorker(jpeg, options).has_value());
+    const std::optional<PixelSize> declared = ImageSizeInWorker(jpeg, options);
+    ASSERT_TRUE(declared.has_value());
+    EXPECT_EQ(declared->width, 64783u);
+    EXPECT_EQ(declared->height, 35596u);
     EXPECT_LT(most, 256 * 1024) << "KiB resident in a worker";
+}
+
+// Stray bytes before a marker, which libjpeg skips with a warning and
+// cameras and editors sometimes leave: such a JPEG still converts.
+TEST(Worker, ConvertsAJpegWithStrayBytesBeforeAMarker)
+{
+    ProgramOutput output;
+    TempFolder folder;
+    const wxString clean = folder / "pulita.jpg";
+    ASSERT_TRUE(SaveAs(Noise(64, 48, 24).get(), FIF_JPEG, clean));
+    std::string bytes = FileBytes(clean);
+    const size_t frame = bytes.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    bytes.insert(frame, "OOO");
+    const wxString stray = folder / "sporca.jpg";
+    WriteBytes(stray, bytes);
+    EXPECT_EQ(ConvertImageInWorker({stray, "PNG", "32", "1"}, Quick()), kImageDone);
+    const std::optional<PixelSize> size = ImageSizeInWorker(stray, Quick());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 64u);
 }
 
 // libsndfile 1.2 loops forever on a WAV whose tags (a LIST/INFO chunk) hold a
