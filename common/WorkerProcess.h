@@ -13,6 +13,9 @@
 // The operating system's side of the conversion worker: starting the process,
 // the byte channel on its standard input and output, its memory limit and its
 // end. One implementation per platform; nothing above this file knows which.
+// The program's side (WorkerProcess*.cpp) is linked by the program alone, the
+// worker's (WorkerSide*.cpp) by the worker, and both write and read the
+// channel through Channel*.cpp.
 
 // A conversion at the pixel budget holds at most about 3 GiB of 8-bit
 // bitmaps, and a 16-bit or float source up to 4 GiB more while it is made

@@ -1,11 +1,9 @@
 #include "common/WorkerProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -26,6 +24,7 @@
 
 #include <wx/log.h>
 
+#include "common/ChannelPosix.h"
 #include "common/Sanitizer.h"
 #include "common/WorkerProtocol.h"
 
@@ -52,65 +51,6 @@ private:
     int m_fd;
 };
 
-// Both sides write through here. A socket is written with MSG_NOSIGNAL so
-// that a peer that is gone is an error to report, not a SIGPIPE that ends
-// the writer; the worker run by hand may have a plain file or terminal.
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size())
-    {
-        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == ENOTSOCK)
-            n = write(fd, bytes.data() + sent, bytes.size() - sent);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The most descriptors one message may carry: a source and an output.
-constexpr size_t kMostHanded = 2;
-
-// Reads what is there. Given `handed`, keeps any descriptors that came with
-// it there: only the worker takes descriptors, from the program. Without,
-// the read takes no control data, so the kernel closes any descriptor a
-// worker sent along. A worker run by hand may read a plain file or a pipe
-// instead of a socket.
-ssize_t ReadMessage(int fd, char* buffer, size_t size, std::vector<int>* handed)
-{
-    if (!handed)
-    {
-        const ssize_t n = recv(fd, buffer, size, 0);
-        return n < 0 && errno == ENOTSOCK ? read(fd, buffer, size) : n;
-    }
-    iovec bytes{buffer, size};
-    alignas(cmsghdr) char control[CMSG_SPACE(kMostHanded * sizeof(int))];
-    msghdr message{};
-    message.msg_iov = &bytes;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
-    if (n < 0 && errno == ENOTSOCK)
-        return read(fd, buffer, size);
-    for (cmsghdr* part = CMSG_FIRSTHDR(&message); n >= 0 && part; part = CMSG_NXTHDR(&message, part))
-        if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_RIGHTS)
-        {
-            const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i)
-            {
-                int descriptor;
-                std::memcpy(&descriptor, CMSG_DATA(part) + i * sizeof(int), sizeof descriptor);
-                handed->push_back(descriptor);
-            }
-        }
-    return n;
-}
-
 // Sends the bytes with copies of the descriptors attached to the first of them.
 bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& descriptors)
 {
@@ -134,29 +74,6 @@ bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int
     if (n <= 0)
         return false;
     return WriteAll(fd, bytes.substr(static_cast<size_t>(n)));
-}
-
-// Both sides read through here; a negative wait waits as long as it takes.
-ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds, std::vector<int>* handed = nullptr)
-{
-    pollfd watch{fd, POLLIN, 0};
-    int ready;
-    while ((ready = poll(&watch, 1, waitMilliseconds)) < 0 && errno == EINTR)
-        continue;
-    if (ready < 0)
-        return ChannelRead::Failed;
-    if (ready == 0)
-        return ChannelRead::Quiet;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ReadMessage(fd, buffer, sizeof buffer, handed)) < 0 && errno == EINTR)
-        continue;
-    if (n < 0)
-        return ChannelRead::Failed;
-    if (n == 0)
-        return ChannelRead::Closed;
-    into.append(buffer, static_cast<size_t>(n));
-    return ChannelRead::Data;
 }
 
 // The worker's environment: the program's own, with glibc asked to back large
@@ -394,54 +311,3 @@ std::uint64_t AvailableMemory()
     }
     return kWorkerMemoryLimit;
 }
-
-namespace
-{
-// Descriptors the program handed the worker, in the order they came, until
-// the worker takes them: the worker's own, read and taken on its one thread.
-std::vector<int>& HandedFiles()
-{
-    static std::vector<int> handed;
-    return handed;
-}
-} // namespace
-
-namespace WorkerSide
-{
-void SetUp()
-{
-    // SIGKILL when the program ends, however it ends. Had it ended before
-    // this call, there would be no signal: but its end of the channel is
-    // then already closed, since a process closes its files before its
-    // children are told of its death.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    pollfd channel{STDIN_FILENO, POLLRDHUP, 0};
-    if (poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLRDHUP)))
-        std::_Exit(1);
-    // AddressSanitizer reserves terabytes of shadow memory up front.
-    if (!kAddressSanitizer)
-    {
-        const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-}
-
-bool Send(const std::string& bytes)
-{
-    return WriteAll(STDOUT_FILENO, bytes);
-}
-
-ChannelRead Receive(std::string& into, std::optional<std::chrono::milliseconds> wait)
-{
-    return ReadAvailable(STDIN_FILENO, into, wait ? static_cast<int>(wait->count()) : -1, &HandedFiles());
-}
-
-NativeFile HandedFile(const std::string& name)
-{
-    const std::optional<unsigned> index = FieldNumber(name);
-    std::vector<int>& handed = HandedFiles();
-    if (!index || *index >= handed.size())
-        return kNoNativeFile;
-    return std::exchange(handed[*index], -1);
-}
-} // namespace WorkerSide

@@ -11,6 +11,7 @@
 
 #include <wx/log.h>
 
+#include "common/ChannelWindows.h"
 #include "common/WorkerProtocol.h"
 #include "common/WorkerRightsWindows.h"
 
@@ -18,56 +19,6 @@ const char kExecutableSuffix[] = ".exe";
 
 namespace
 {
-// Both sides write through here.
-bool WriteAll(HANDLE pipe, const std::string& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size())
-    {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - sent, 1 << 20));
-        DWORD written = 0;
-        if (!WriteFile(pipe, bytes.data() + sent, chunk, &written, nullptr) || written == 0)
-            return false;
-        sent += written;
-    }
-    return true;
-}
-
-ChannelRead EndOfRead()
-{
-    return GetLastError() == ERROR_BROKEN_PIPE ? ChannelRead::Closed : ChannelRead::Failed;
-}
-
-// Both sides read through here; INFINITE waits as long as it takes.
-// Anonymous pipes have no overlapped reads, so a bounded wait looks into the
-// pipe until bytes are there or the time is up.
-ChannelRead ReadAvailable(HANDLE pipe, std::string& into, DWORD waitMilliseconds)
-{
-    if (waitMilliseconds != INFINITE)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-        for (;;)
-        {
-            DWORD available = 0;
-            if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
-                return EndOfRead();
-            if (available > 0)
-                break;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return ChannelRead::Quiet;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    char buffer[4096];
-    DWORD n = 0;
-    if (!ReadFile(pipe, buffer, sizeof buffer, &n, nullptr))
-        return EndOfRead();
-    if (n == 0)
-        return ChannelRead::Closed;
-    into.append(buffer, n);
-    return ChannelRead::Data;
-}
-
 // A pipe whose one end a child inherits.
 struct Pipe
 {
@@ -274,42 +225,3 @@ long WorkerProcess::Id() const
 {
     return static_cast<long>(m_handles->id);
 }
-
-namespace
-{
-LONG WINAPI EndAtOnce(EXCEPTION_POINTERS* exception)
-{
-    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-} // namespace
-
-namespace WorkerSide
-{
-void SetUp()
-{
-    // The program put this process in a job with the memory limit before it
-    // ran. A crash ends it at once: nobody is there to answer an error
-    // dialog or a debugger, and the program reports the crash itself.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    SetUnhandledExceptionFilter(EndAtOnce);
-}
-
-bool Send(const std::string& bytes)
-{
-    return WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
-}
-
-ChannelRead Receive(std::string& into, std::optional<std::chrono::milliseconds> wait)
-{
-    return ReadAvailable(GetStdHandle(STD_INPUT_HANDLE), into, wait ? static_cast<DWORD>(wait->count()) : INFINITE);
-}
-
-// The program duplicated its handles into this process and wrote their values.
-NativeFile HandedFile(const std::string& name)
-{
-    if (name.empty() || name.size() > 20 || name.find_first_not_of("0123456789") != std::string::npos)
-        return kNoNativeFile;
-    return static_cast<NativeFile>(std::stoull(name));
-}
-} // namespace WorkerSide

@@ -35,18 +35,20 @@ if [ -z "$(codecs_in "$worker")" ]; then
     exit 1
 fi
 
-# The supervision's own class: the worker compiles the requests, the protocol
-# and the channel, but must not drag in what drives a worker.
+# The supervision's own classes: the worker compiles the requests, the
+# protocol and its own end of the channel, but must not drag in what starts
+# and drives a worker.
+supervision='WorkerJob::|WorkerProcess::'
 supervision_in() {
-    "${tools}nm" -C "$1" 2>/dev/null | grep -c 'WorkerJob::' || true
+    "${tools}nm" -C "$1" 2>/dev/null | grep -cE "$supervision" || true
 }
 if [ "$(supervision_in "$worker")" -ne 0 ]; then
     echo "$worker links the program's supervision of workers:" >&2
-    "${tools}nm" -C "$worker" | grep 'WorkerJob::' | head >&2
+    "${tools}nm" -C "$worker" | grep -E "$supervision" | head >&2
     exit 1
 fi
 if [ "$(supervision_in "$program")" -eq 0 ]; then
-    echo "no WorkerJob symbol found in $program either: the check cannot see them" >&2
+    echo "no WorkerJob or WorkerProcess symbol found in $program either: the check cannot see them" >&2
     exit 1
 fi
 echo "$program links no codec library, $worker none of the supervision"
