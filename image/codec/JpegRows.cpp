@@ -127,14 +127,20 @@ struct JpegRows::Decoder
         input.file = &file;
     }
 
+    // Called after the setjmp of the call into libjpeg it belongs to.
+    void Create()
+    {
+        jpeg_create_decompress(&info);
+        created = true;
+        info.src = &input.manager;
+    }
+
     bool Start(const SourceFile& file, unsigned scale)
     {
         Attach(file);
         if (setjmp(error.jump))
             return false;
-        jpeg_create_decompress(&info);
-        created = true;
-        info.src = &input.manager;
+        Create();
         SetUp(scale);
         return true;
     }
@@ -145,9 +151,7 @@ struct JpegRows::Decoder
         Attach(file);
         if (setjmp(error.jump))
             return false;
-        jpeg_create_decompress(&info);
-        created = true;
-        info.src = &input.manager;
+        Create();
         return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
     }
 
