@@ -11,7 +11,7 @@ namespace
 // "Invia a" passes them: the program has no options, so a file named "-x" or
 // "--help" is a file like any other. Relative names are resolved against the
 // working directory now, before anything can change it. Files that do not
-// exist are left out, as a drop never brings them.
+// exist are left out, as a drop never brings them; folders stay.
 wxArrayString FilesFromArguments(const wxArrayString& arguments)
 {
     wxArrayString files;
@@ -19,7 +19,7 @@ wxArrayString FilesFromArguments(const wxArrayString& arguments)
     {
         wxFileName file(arguments[i]);
         file.MakeAbsolute();
-        if (file.FileExists())
+        if (file.FileExists() || wxFileName::DirExists(file.GetFullPath()))
             files.push_back(file.GetFullPath());
     }
     return files;

@@ -9,6 +9,8 @@
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
 #include "audio/AudioFormats.h"
+#include "common/BatchSources.h"
+#include "common/FolderWalk.h"
 #include "common/gui/FileDrop.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -39,15 +41,24 @@ enum class FileKind
     Audio,
 };
 
-// By extension, as the file dialogs list them.
-FileKind KindOf(const wxString& path)
+// A file by its extension, as the file dialogs list them.
+FileKind KindOfFile(const wxString& path)
 {
-    const wxString extension = wxFileName(path).GetExt().Upper();
-    if (IsImageExtension(extension))
+    if (IsImageFileName(path))
         return FileKind::Image;
-    if (IsAudioSourceExtension(extension))
+    if (IsAudioSourceFileName(path))
         return FileKind::Audio;
     return FileKind::Other;
+}
+
+// A folder is of the kind of the first picture or sound its walk finds.
+FileKind KindOf(const wxString& path)
+{
+    if (!IsPickedFolder(path))
+        return KindOfFile(path);
+    FolderWalk walk(path, [](const wxString& name) { return KindOfFile(name) != FileKind::Other; });
+    const std::optional<FolderWalk::Found> first = walk.Next();
+    return first ? KindOfFile(first->path) : FileKind::Other;
 }
 } // namespace
 

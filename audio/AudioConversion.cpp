@@ -130,5 +130,5 @@ Outcome ConvertAudio(const AudioRequest& request, const OutputFolderRule& output
     OutputFile output(outputPath);
     const Outcome outcome = ConvertAudio(request, source, output, progress);
     return PublishedAudio(AudioOutcomeShown({outcome.ending, outcome.detail}, output, outputPath).value_or(outcome),
-                          output);
+                          source, output);
 }

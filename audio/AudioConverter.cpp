@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -28,6 +29,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     auto* title = new wxStaticText(panel, wxID_ANY, "Conversione audio");
     auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     auto* selectButton = new wxButton(panel, wxID_ANY, "Seleziona file", wxPoint(0, 0), buttonSize);
+    auto* folderButton = new wxButton(panel, wxID_ANY, "Seleziona cartella", wxPoint(0, 0), buttonSize);
     auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
@@ -38,7 +40,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     formatLabel->SetFont(LabelFont());
 
     SetColumn(panel, {{title, 5, wxALL},
-                      {selectButton, 25},
+                      {selectButton, 25, wxTOP, folderButton},
                       {formatLabel, 30},
                       {m_formatChoice, 5},
                       {convertButton, 30},
@@ -48,6 +50,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
 
     selectButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFile, this);
+    folderButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFolder, this);
     convertButton->Bind(wxEVT_BUTTON, &AudioConverter::OnConvert, this);
 }
 
@@ -56,6 +59,13 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
     wxFileDialog dialog(this, "Seleziona Audio", wxEmptyString, wxEmptyString, AnyCaseWildcard(AudioSourceWildcard()),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
     if (const std::optional<wxArrayString> paths = PickedFiles(dialog))
+        SelectFiles(*paths);
+}
+
+void AudioConverter::OnSelectFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(this, "Seleziona cartelle di file audio", wxEmptyString, wxDD_DIR_MUST_EXIST | wxDD_MULTIPLE);
+    if (const std::optional<wxArrayString> paths = PickedFolders(dialog))
         SelectFiles(*paths);
 }
 
@@ -69,10 +79,13 @@ void AudioConverter::SelectFiles(const wxArrayString& paths)
 void AudioConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
-    const auto conversionFor = [&](const wxString& path) -> Conversion {
+    const auto conversionFor = [&label](const wxString& path, const wxString& subfolder) -> Conversion {
         const AudioRequest request{path, label};
-        return [request](const WorkerOptions& options) { return ConvertAudioInWorker(request, options); };
+        return [request, subfolder](const WorkerOptions& options) {
+            return ConvertAudioInWorker(request, options, subfolder);
+        };
     };
-    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    ConversionPlan plan(m_selectedPaths, label, IsAudioSourceFileName, conversionFor);
+    const RunResults run = RunConversions(this, plan);
     ReportRun(this, run, kAudioBatch);
 }

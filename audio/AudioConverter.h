@@ -17,6 +17,7 @@ public:
 
 private:
     void OnSelectFile(wxCommandEvent& event);
+    void OnSelectFolder(wxCommandEvent& event);
     void OnConvert(wxCommandEvent& event);
 
     wxChoice* m_formatChoice;

@@ -43,10 +43,11 @@ std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const Outpu
     return AudioOutcomeFromReport(report.ending, detail, outputPath);
 }
 
-Outcome PublishedAudio(const Outcome& outcome, OutputFile& output)
+Outcome PublishedAudio(const Outcome& outcome, const SourceFile& source, OutputFile& output)
 {
     if (outcome.ending != static_cast<std::size_t>(AudioEnding::Converted))
         return outcome;
+    output.TakeTimesOf(source.Handle());
     return output.Publish() ? outcome : AudioOutcome(AudioEnding::WriteFailed);
 }
 
@@ -70,17 +71,17 @@ std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
     return AudioRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel])};
 }
 
-Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
+Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options, const wxString& subfolder)
 {
     if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
         return *refusal;
     const wxString outputPath =
-        OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), request.sourcePath, request.label);
+        OutputFilePath(OutputFolderFor(OutputKind::Audio, subfolder), request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     const SourceFile source = SourceFile::Open(request.sourcePath);
     OutputFile output(outputPath);
     const auto fromReport = [&](const EndingReport& report) { return AudioOutcomeShown(report, output, outputPath); };
     const WorkerRun run = RunWorker(AudioRequestRecord(request), options, {source.Handle(), output.Handle()});
-    return PublishedAudio(SuperviseConversion(run, fromReport, AudioFailureAt), output);
+    return PublishedAudio(SuperviseConversion(run, fromReport, AudioFailureAt), source, output);
 }

@@ -7,6 +7,7 @@
 #include "common/Outcome.h"
 #include "common/OutputFile.h"
 #include "common/Progress.h"
+#include "common/SourceFile.h"
 #include "common/WorkerProtocol.h"
 
 struct WorkerOptions;
@@ -31,14 +32,17 @@ std::optional<Outcome> AudioTargetRefusal(const wxString& sourcePath, const wxSt
 // started. None for an ending or detail the table does not have.
 std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const OutputFile& output,
                                          const wxString& outputPath);
-// A conversion's outcome once its output is put in place: a failure to do so
-// is a failed write; any other outcome drops the output.
-Outcome PublishedAudio(const Outcome& outcome, OutputFile& output);
+// A conversion's outcome once its output is put in place, with the source's
+// dates: a failure to do so is a failed write; any other outcome drops the
+// output.
+Outcome PublishedAudio(const Outcome& outcome, const SourceFile& source, OutputFile& output);
 
 // Converts one audio file in a worker process, for files from anywhere: the
 // program opens the source and starts the output, the worker reads and
-// writes only those, and the program puts the result in place.
-Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options);
+// writes only those, and the program puts the result in place, in the
+// sounds' folder or the subfolder of it given (see OutputFolderFor).
+Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options,
+                             const wxString& subfolder = wxString());
 
 // How a request travels to the worker.
 Record AudioRequestRecord(const AudioRequest& request);

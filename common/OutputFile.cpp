@@ -119,6 +119,11 @@ std::int64_t OutputFile::Length()
     return NativeLength();
 }
 
+bool OutputFile::TakeTimesOf(NativeFile source)
+{
+    return Flush() && CopyTimes(source);
+}
+
 bool OutputFile::Publish()
 {
     if (m_handed)

@@ -68,6 +68,14 @@ public:
     // conversion calls once its library has finished the file.
     bool Complete() { return Flush(); }
 
+    // Gives the output the modification time of the open file `source` (and,
+    // on Windows, its creation time), so that a converted library sorts as
+    // its originals do. Set on this process's own handle once the writes are
+    // done, as the last change before Publish: whatever wrote the bytes has no
+    // say in the dates. False when the system refused; the output stays as
+    // good as it was.
+    bool TakeTimesOf(NativeFile source);
+
     // Finishes the file and renames it over the destination. False (and the
     // destination untouched) when any write failed or the file could not be
     // finished; the temporary is then removed. A handed output is only
@@ -81,6 +89,7 @@ private:
     bool WriteAt(std::int64_t offset, const void* data, size_t size);
     std::int64_t ReadAt(std::int64_t offset, void* data, size_t size);
     std::int64_t NativeLength();
+    bool CopyTimes(NativeFile source);
     bool Finish();
     void Discard();
 

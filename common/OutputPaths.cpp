@@ -50,6 +50,11 @@ wxString OutputFolder(const wxString& kind)
     return OutputFolderIn(executable.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), kind);
 }
 
+wxString OutputFolderFor(OutputKind kind, const wxString& subfolder)
+{
+    return OutputFolder(subfolder.empty() ? OutputFolderName(kind) : OutputFolderName(kind) + Separator() + subfolder);
+}
+
 wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
 {
     const wxString folder = baseFolder + kOutputsFolder + Separator() + kind;

@@ -30,6 +30,7 @@
 #include "image/PngProfile.h"
 #include "image/SourceStream.h"
 #include "image/WebpWriter.h"
+#include "image/codec/PictureWidth.h"
 
 namespace
 {
@@ -601,21 +602,10 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
             FreeImage_CloneMetadata(image.get(), whole.get());
     return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);
 }
-} // namespace
 
-Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
-                     const ProgressObserver& progress)
+Outcome ConvertImageAtWidth(const ImageRequest& request, int width, const ImageFormat& target, SourceFile& file,
+                            OutputFile& output, const ProgressObserver& progress)
 {
-    // The program has refused such requests already; a worker run by hand
-    // need not have been asked by it.
-    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
-        return *refusal;
-    const int width = ReadSizeField(request.widthText);
-    const ImageFormat& target = *FindImageFormat(request.label);
-
-    ReportProgress(progress, Stage::Opening);
-    if (!file.IsOpen())
-        return Message(Ending::UnreadableSource);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
     if (sourceFormat == FIF_JPEG && target.format != FIF_ICO)
         if (std::optional<Outcome> outcome =
@@ -641,6 +631,36 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
     return SaveScaled(std::move(image), source.profile, target, output, progress);
 }
 
+// A batch reads each picture's own size first, to keep it from being enlarged.
+PictureWidth ChosenWidth(const ImageRequest& request, SourceFile& file)
+{
+    if (request.width == ImageRequest::Width::AsTyped)
+        return WidthForPicture(request, std::nullopt);
+    const std::optional<PixelSize> upright = ImageSizeByExtension(request.sourcePath, file);
+    file.Seek(0);
+    return WidthForPicture(request, upright);
+}
+} // namespace
+
+Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
+                     const ProgressObserver& progress)
+{
+    // The program has refused such requests already; a worker run by hand
+    // need not have been asked by it.
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+    const ImageFormat& target = *FindImageFormat(request.label);
+
+    ReportProgress(progress, Stage::Opening);
+    if (!file.IsOpen())
+        return Message(Ending::UnreadableSource);
+    const PictureWidth chosen = ChosenWidth(request, file);
+    const Outcome outcome = ConvertImageAtWidth(request, chosen.width, target, file, output, progress);
+    if (chosen.keptOwn && outcome.ending == static_cast<std::size_t>(Ending::Converted))
+        return Message(Ending::ConvertedAtOwnSize);
+    return outcome;
+}
+
 Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& outputFolder,
                      const ProgressObserver& progress)
 {
@@ -652,7 +672,7 @@ Outcome ConvertImage(const ImageRequest& request, const OutputFolderRule& output
         return *refusal;
     SourceFile source = SourceFile::Open(request.sourcePath);
     OutputFile output(outputPath);
-    return PublishedImage(ConvertImage(request, source, output, progress), output);
+    return PublishedImage(ConvertImage(request, source, output, progress), source, output);
 }
 
 std::optional<PixelSize> ImageSizeForFields(const wxString& name, SourceFile& source)

@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -10,6 +11,7 @@
 #include <wx/valtext.h>
 
 #include "common/Batch.h"
+#include "common/BatchSources.h"
 #include "common/gui/ConversionRun.h"
 #include "common/gui/DialogWorkerOptions.h"
 #include "common/gui/FileDialogWildcard.h"
@@ -58,6 +60,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
     auto* heading = CreateLabel(panel, "Converti o scala immagine");
     auto* formatLabel = CreateLabel(panel, "Converti in:");
     auto* selectButton = CreateButton(panel, "Seleziona file");
+    auto* folderButton = CreateButton(panel, "Seleziona cartella");
     auto* widthLabel = CreateLabel(panel, "Larghezza:");
     auto* heightLabel = CreateLabel(panel, "Altezza:");
     auto* convertButton = CreateButton(panel, "Converti");
@@ -73,7 +76,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
     widthLabel->SetFont(LabelFont());
 
     SetColumn(panel, {{heading, 5, wxALL},
-                      {selectButton, 25},
+                      {selectButton, 25, wxTOP, folderButton},
                       {formatLabel, 30},
                       {m_formatChoice, 5},
                       {widthLabel, 30},
@@ -87,6 +90,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
 
     selectButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFile, this);
+    folderButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFolder, this);
     convertButton->Bind(wxEVT_BUTTON, &ImageConverter::OnConvert, this);
     m_formatChoice->Bind(wxEVT_CHOICE, &ImageConverter::OnFormatChanged, this);
 }
@@ -97,6 +101,13 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
                         AnyCaseWildcard(ImageSourceWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (const std::optional<wxArrayString> paths = PickedFiles(dialog))
+        SelectFiles(*paths);
+}
+
+void ImageConverter::OnSelectFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(this, "Seleziona cartelle di immagini", wxEmptyString, wxDD_DIR_MUST_EXIST | wxDD_MULTIPLE);
+    if (const std::optional<wxArrayString> paths = PickedFolders(dialog))
         SelectFiles(*paths);
 }
 
@@ -114,17 +125,36 @@ void ImageConverter::OnFormatChanged(wxCommandEvent&)
 }
 
 // Every file gets the same format and width; each one's height follows its
-// own aspect ratio.
+// own aspect ratio, and in a batch none is enlarged unasked.
 void ImageConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
-    const bool batch = m_selectedPaths.size() > 1;
-    const auto conversionFor = [&](const wxString& path) -> Conversion {
-        const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0, batch};
-        return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
+    const ImageRequest shared{wxString(), label,      m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0,
+                              IsBatch(),  WidthRule()};
+    const auto conversionFor = [&shared](const wxString& path, const wxString& subfolder) -> Conversion {
+        ImageRequest request = shared;
+        request.sourcePath = path;
+        return [request, subfolder](const WorkerOptions& options) {
+            return ConvertImageInWorker(request, options, subfolder);
+        };
     };
-    const RunResults run = RunConversions(this, PlanConversions(m_selectedPaths, label, conversionFor));
+    ConversionPlan plan(m_selectedPaths, label, IsImageFileName, conversionFor);
+    const RunResults run = RunConversions(this, plan);
     ReportRun(nullptr, run, kImageBatch);
+}
+
+// A folder may hold one picture or thousands: it is a batch either way.
+bool ImageConverter::IsBatch() const
+{
+    return m_selectedPaths.size() > 1 || (m_selectedPaths.size() == 1 && IsPickedFolder(m_selectedPaths.front()));
+}
+
+ImageRequest::Width ImageConverter::WidthRule() const
+{
+    if (!IsBatch())
+        return ImageRequest::Width::AsTyped;
+    const std::pair<wxString, wxString> shown{m_widthCtrl->GetValue(), m_heightCtrl->GetValue()};
+    return m_ownSizeShown == shown ? ImageRequest::Width::OwnEach : ImageRequest::Width::AtMostOwn;
 }
 
 void ImageConverter::UpdateSizeFields()
@@ -139,23 +169,27 @@ void ImageConverter::UpdateSizeFields()
         const wxString side = wxString::Format("%u", *format->sideLimit);
         m_widthCtrl->SetValue(side);
         m_heightCtrl->SetValue(side);
+        m_ownSizeShown.reset();
         return;
     }
-    m_widthCtrl->SetValue(wxString::Format("%u", size->width));
-    m_heightCtrl->SetValue(wxString::Format("%u", size->height));
+    m_ownSizeShown = {wxString::Format("%u", size->width), wxString::Format("%u", size->height)};
+    m_widthCtrl->SetValue(m_ownSizeShown->first);
+    m_heightCtrl->SetValue(m_ownSizeShown->second);
 }
 
 // The fields show the first picked picture whose size can be read, so that
-// an unreadable first file does not leave them empty for the rest.
+// an unreadable first file does not leave them empty for the rest; a picked
+// folder is walked only as far as its first pictures.
 std::optional<PixelSize> ImageConverter::FirstReadableSize() const
 {
-    size_t tried = 0;
-    for (const wxString& path : m_selectedPaths)
+    BatchSources sources(m_selectedPaths, IsImageFileName);
+    // Each read may take up to its limit on a hostile file: a few are enough.
+    for (size_t tried = 0; tried < kSizeReadTries; ++tried)
     {
-        // Each read may take up to its limit on a hostile file: a few are enough.
-        if (path.empty() || tried++ == kSizeReadTries)
+        const std::optional<BatchSources::Source> source = sources.Next();
+        if (!source || source->path.empty())
             break;
-        if (const std::optional<PixelSize> size = ImageSizeInWorker(path, DialogWorkerOptions()))
+        if (const std::optional<PixelSize> size = ImageSizeInWorker(source->path, DialogWorkerOptions()))
             return size;
     }
     return std::nullopt;

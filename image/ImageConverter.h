@@ -1,10 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 
+#include "image/ImageJob.h"
 #include "image/PixelSize.h"
 
 class wxChoice;
@@ -22,14 +24,20 @@ public:
 
 private:
     void OnSelectFile(wxCommandEvent& event);
+    void OnSelectFolder(wxCommandEvent& event);
     void OnFormatChanged(wxCommandEvent& event);
     void OnConvert(wxCommandEvent& event);
     void UpdateSizeFields();
     std::optional<PixelSize> FirstReadableSize() const;
+    bool IsBatch() const;
+    ImageRequest::Width WidthRule() const;
 
     wxTextCtrl* m_widthCtrl;
     wxTextCtrl* m_heightCtrl;
     wxChoice* m_formatChoice;
     wxStaticText* m_selectionLine;
     wxArrayString m_selectedPaths;
+    // What the size fields were given from the first picture's own size,
+    // while they still show it.
+    std::optional<std::pair<wxString, wxString>> m_ownSizeShown;
 };

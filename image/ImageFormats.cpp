@@ -1,5 +1,7 @@
 #include "image/ImageFormats.h"
 
+#include <wx/filename.h>
+
 #include "image/IconFile.h"
 
 namespace
@@ -50,6 +52,11 @@ wxArrayString ImageFormatLabels()
     for (const ImageFormat& format : kFormats)
         labels.Add(format.label);
     return labels;
+}
+
+bool IsImageFileName(const wxString& name)
+{
+    return IsImageExtension(wxFileName(name).GetExt());
 }
 
 const ImageFormat* FindImageFormat(const wxString& label)

@@ -22,6 +22,7 @@ enum ImageRequestField : std::size_t
     kHeightText,
     kCores,
     kHeightFollowsPicture,
+    kWidthRule,
     kImageRequestLength,
 };
 
@@ -71,10 +72,11 @@ std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxSt
     return std::nullopt;
 }
 
-Outcome PublishedImage(const Outcome& outcome, OutputFile& output)
+Outcome PublishedImage(const Outcome& outcome, const SourceFile& source, OutputFile& output)
 {
-    if (outcome.ending != static_cast<std::size_t>(ImageEnding::Converted))
+    if (!IsImageSaved(outcome))
         return outcome;
+    output.TakeTimesOf(source.Handle());
     return output.Publish() ? outcome : ImageOutcome(ImageEnding::WriteFailed);
 }
 
@@ -96,7 +98,7 @@ Record ImageRequestRecord(const ImageRequest& request)
     return MakeRecord(RecordKind::ImageRequest,
                       {FieldOfText(request.sourcePath), FieldOfText(request.label), FieldOfText(request.widthText),
                        FieldOfText(request.heightText), std::to_string(request.cores),
-                       request.heightFollowsPicture ? "1" : "0"});
+                       request.heightFollowsPicture ? "1" : "0", std::to_string(static_cast<unsigned>(request.width))});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
@@ -105,23 +107,26 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
         return std::nullopt;
     const std::optional<unsigned> cores = FieldNumber(record[kCores]);
     const std::optional<unsigned> heightFollows = FieldNumber(record[kHeightFollowsPicture]);
-    if (!cores || !heightFollows || *heightFollows > 1)
+    const std::optional<unsigned> width = FieldNumber(record[kWidthRule]);
+    if (!cores || !heightFollows || *heightFollows > 1 || !width ||
+        *width > static_cast<unsigned>(ImageRequest::Width::AtMostOwn))
         return std::nullopt;
     return ImageRequest{TextOfField(record[kSourcePath]),
                         TextOfField(record[kLabel]),
                         TextOfField(record[kWidthText]),
                         TextOfField(record[kHeightText]),
                         *cores,
-                        *heightFollows == 1};
+                        *heightFollows == 1,
+                        static_cast<ImageRequest::Width>(*width)};
 }
 
-Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
+Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options, const wxString& subfolder)
 {
     request.cores = options.cores;
     if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
         return *refusal;
     const wxString outputPath =
-        OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Images)), request.sourcePath, request.label);
+        OutputFilePath(OutputFolderFor(OutputKind::Images, subfolder), request.sourcePath, request.label);
     if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
         return *refusal;
     const SourceFile source = SourceFile::Open(request.sourcePath);
@@ -130,7 +135,7 @@ Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
         return ImageOutcomeFromReport(report.ending, report.detail);
     };
     const WorkerRun run = RunWorker(ImageRequestRecord(request), options, {source.Handle(), output.Handle()});
-    return PublishedImage(SuperviseConversion(run, fromReport, ImageFailureAt), output);
+    return PublishedImage(SuperviseConversion(run, fromReport, ImageFailureAt), source, output);
 }
 
 Record ImageSizeRequestRecord(const wxString& path)

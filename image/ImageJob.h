@@ -8,6 +8,7 @@
 #include "common/Outcome.h"
 #include "common/OutputFile.h"
 #include "common/Progress.h"
+#include "common/SourceFile.h"
 #include "common/WorkerJob.h"
 #include "common/WorkerProtocol.h"
 #include "image/PixelSize.h"
@@ -30,6 +31,19 @@ struct ImageRequest
     // picture's own aspect ratio gives its result's height: the field is
     // then not read at all.
     bool heightFollowsPicture = false;
+    // In a batch, how the width field bounds each picture: a batch must not
+    // enlarge a picture the user never asked to enlarge.
+    enum class Width : unsigned
+    {
+        // As typed: a single file, whatever the fields say.
+        AsTyped,
+        // The fields still show the first picture's own size, untouched:
+        // every picture keeps its own size.
+        OwnEach,
+        // A width was typed: a picture narrower than it keeps its own size.
+        AtMostOwn,
+    };
+    Width width = Width::AsTyped;
 };
 
 // A size field read as atoi reads it where int and long have the same width.
@@ -40,14 +54,17 @@ int ReadSizeField(const wxString& text);
 std::optional<Outcome> ImageRequestRefusal(const ImageRequest& request);
 // A result that would take the place of its own source.
 std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxString& outputPath);
-// A conversion's outcome once its output is put in place: a failure to do so
-// is a failed write; any other outcome drops the output.
-Outcome PublishedImage(const Outcome& outcome, OutputFile& output);
+// A conversion's outcome once its output is put in place, with the source's
+// dates: a failure to do so is a failed write; any other outcome drops the
+// output.
+Outcome PublishedImage(const Outcome& outcome, const SourceFile& source, OutputFile& output);
 
 // Converts and scales one image in a worker process, for files from anywhere:
 // the program opens the source and starts the output, the worker reads and
-// writes only those, and the program puts the result in place.
-Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options);
+// writes only those, and the program puts the result in place, in the
+// images' folder or the subfolder of it given (see OutputFolderFor).
+Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options,
+                             const wxString& subfolder = wxString());
 
 // How long the image dialog waits for the size of a picked file before it
 // leaves its fields as they are: a header takes milliseconds to read, but a

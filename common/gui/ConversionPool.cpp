@@ -8,6 +8,10 @@
 
 namespace
 {
+// How long each Advance may go on finding conversions once its workers are
+// busy: the window's thread runs it, between repaints.
+constexpr std::chrono::milliseconds kFindingBudget{5};
+
 // How far one file is, in thousandths, by the last thing its worker reported:
 // a share per stage, and a long copy that counts its frames by those.
 int Permille(const WorkerRun& run)
@@ -43,23 +47,57 @@ struct ConversionPool::Slot
     std::atomic<int> permille{0};
 };
 
-ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_t limit)
-    : m_limit(std::max<size_t>(limit, 1))
+ConversionPool::ConversionPool(ConversionSource source, size_t limit)
+    : m_source(std::move(source)), m_limit(std::max<size_t>(limit, 1))
 {
-    for (PlannedConversion& conversion : conversions)
+}
+
+ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_t limit)
+    : ConversionPool(
+          [conversions = std::move(conversions), next = size_t{0}]() mutable -> std::optional<PlannedConversion> {
+              if (next == conversions.size())
+                  return std::nullopt;
+              return std::move(conversions[next++]);
+          },
+          limit)
+{
+}
+
+bool ConversionPool::Find()
+{
+    if (m_sourceDone)
+        return false;
+    std::optional<PlannedConversion> conversion = m_source();
+    if (!conversion)
     {
-        auto slot = std::make_unique<Slot>();
-        slot->sourcePath = conversion.sourcePath;
-        slot->convert = std::move(conversion.convert);
-        slot->outcome = conversion.settled;
-        if (conversion.settled)
-        {
-            slot->started = true;
-            slot->ended = true;
-            slot->permille = 1000;
-        }
-        m_slots.push_back(std::move(slot));
+        m_sourceDone = true;
+        return false;
     }
+    auto slot = std::make_unique<Slot>();
+    slot->sourcePath = conversion->sourcePath;
+    slot->convert = std::move(conversion->convert);
+    slot->outcome = conversion->settled;
+    if (conversion->settled)
+    {
+        slot->started = true;
+        slot->ended = true;
+        slot->permille = 1000;
+    }
+    m_slots.push_back(std::move(slot));
+    return true;
+}
+
+void ConversionPool::FindWaiting(size_t count)
+{
+    while (Waiting() < count && Find())
+        continue;
+}
+
+void ConversionPool::FindAheadFor(std::chrono::steady_clock::duration budget)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    while (std::chrono::steady_clock::now() < until && Find())
+        continue;
 }
 
 ConversionPool::~ConversionPool()
@@ -100,6 +138,8 @@ bool ConversionPool::Advance()
             slot->thread.join();
         running += slot->thread.joinable() ? 1 : 0;
     }
+    if (!m_cancelled)
+        FindWaiting(m_limit - std::min(running, m_limit));
     for (; !m_cancelled && running < m_limit && m_next < m_slots.size(); ++m_next)
     {
         Slot& slot = *m_slots[m_next];
@@ -108,7 +148,9 @@ bool ConversionPool::Advance()
         Start(slot, CoresEach(running));
         ++running;
     }
-    return running == 0 && (m_cancelled || m_next == m_slots.size());
+    if (!m_cancelled)
+        FindAheadFor(kFindingBudget);
+    return running == 0 && (m_cancelled || (m_sourceDone && m_next == m_slots.size()));
 }
 
 // The limit is the machine's cores: the conversions that will run side by
@@ -118,8 +160,10 @@ bool ConversionPool::Advance()
 // would only take turns on the same cores.
 unsigned ConversionPool::CoresEach(size_t running) const
 {
+    // A source not yet done may give a conversion for every core.
     const size_t waiting = std::count_if(m_slots.begin() + static_cast<std::ptrdiff_t>(m_next), m_slots.end(),
-                                         [](const std::unique_ptr<Slot>& slot) { return !slot->started; });
+                                         [](const std::unique_ptr<Slot>& slot) { return !slot->started; }) +
+                           (m_sourceDone ? 0 : m_limit);
     return static_cast<unsigned>(m_limit / std::min(m_limit, running + waiting));
 }
 

@@ -35,20 +35,27 @@ bool WaitQuietly(ConversionPool& pool, std::chrono::steady_clock::time_point unt
 }
 } // namespace
 
-std::vector<PlannedConversion> PlanConversions(const wxArrayString& picked, const wxString& label,
-                                               const std::function<Conversion(const wxString& path)>& conversionFor)
+ConversionPlan::ConversionPlan(const wxArrayString& picked, const wxString& label, FolderWalk::Wanted wanted,
+                               ConversionFor conversionFor)
+    : m_sources(picked, std::move(wanted)), m_names(label), m_conversionFor(std::move(conversionFor)),
+      m_nothingPicked(picked.empty())
 {
-    const wxArrayString paths = picked.empty() ? wxArrayString(1, wxString()) : picked;
-    const std::vector<bool> taken = TakenOutputNames(paths, label);
-    std::vector<PlannedConversion> conversions;
-    for (size_t i = 0; i < paths.size(); ++i)
+}
+
+std::optional<PlannedConversion> ConversionPlan::Next()
+{
+    if (m_nothingPicked)
     {
-        std::optional<Outcome> settled;
-        if (taken[i])
-            settled = BatchTexts::DuplicateOutputName();
-        conversions.push_back({paths[i], conversionFor(paths[i]), settled});
+        m_nothingPicked = false;
+        return PlannedConversion{wxString(), m_conversionFor(wxString(), wxString()), std::nullopt};
     }
-    return conversions;
+    const std::optional<BatchSources::Source> source = m_sources.Next();
+    if (!source)
+        return std::nullopt;
+    std::optional<Outcome> settled;
+    if (!m_names.Take(source->subfolder, source->path))
+        settled = BatchTexts::DuplicateOutputName();
+    return PlannedConversion{source->path, m_conversionFor(source->path, source->subfolder), settled};
 }
 
 std::chrono::milliseconds& ProgressWindowDelay()
@@ -63,10 +70,10 @@ size_t& WorkersAtOnce()
     return width;
 }
 
-RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions)
+RunResults RunConversions(wxDialog* dialog, ConversionPlan& plan)
 {
     const auto began = std::chrono::steady_clock::now();
-    ConversionPool pool(std::move(conversions), WorkersAtOnce());
+    ConversionPool pool([&plan] { return plan.Next(); }, WorkersAtOnce());
     // The dialog cannot be closed behind its conversions: closing it cancels them.
     const auto closeMeansCancel = [&pool](wxCloseEvent& event) {
         pool.Cancel();
@@ -86,7 +93,7 @@ RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conve
         }
     }
     dialog->Unbind(wxEVT_CLOSE_WINDOW, closeMeansCancel);
-    return {pool.Results(), pool.Cancelled()};
+    return {pool.Results(), pool.Cancelled(), plan.Unreadable()};
 }
 
 namespace
@@ -108,11 +115,14 @@ void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind)
     for (const FileResult& file : run.files)
         savedSomething = savedSomething || (file.outcome && Succeeded(*file.outcome));
 
-    if (run.files.size() == 1)
+    if (run.files.empty())
+        ShowOutcome(parent, BatchTexts::NothingFound(kind, run.unreadableFolders), false, kind);
+    else if (run.files.size() == 1 && run.unreadableFolders.empty())
     {
         const std::optional<Outcome>& outcome = run.files.front().outcome;
         ShowOutcome(parent, outcome ? *outcome : BatchTexts::Cancelled(), savedSomething, kind);
-        return;
     }
-    ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled), savedSomething, kind);
+    else
+        ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled, run.unreadableFolders), savedSomething,
+                    kind);
 }

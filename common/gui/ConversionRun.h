@@ -9,6 +9,8 @@
 #include <wx/string.h>
 
 #include "common/Batch.h"
+#include "common/BatchSources.h"
+#include "common/FolderWalk.h"
 #include "common/Outcome.h"
 
 class wxDialog;
@@ -26,17 +28,39 @@ struct PlannedConversion
     std::optional<Outcome> settled;
 };
 
-// One conversion per picked file, all with the same target label; a lone
-// empty path when none is picked, for the conversion to say so. A file whose
-// output name an earlier one already takes is settled as refused.
-std::vector<PlannedConversion> PlanConversions(const wxArrayString& paths, const wxString& label,
-                                               const std::function<Conversion(const wxString& path)>& conversionFor);
+// Gives a run's conversions one at a time, as they are found; none once
+// there are no more.
+using ConversionSource = std::function<std::optional<PlannedConversion>()>;
+
+// The conversions of a selection, all with the same target label: one per
+// picked file, and one per file of the kind found in a picked folder as the
+// walk reaches it, its result in the folder's mirrored tree. A lone empty
+// path when nothing is picked, for the conversion to say so. A file whose
+// output name an earlier one takes in the same folder is settled as refused.
+class ConversionPlan
+{
+public:
+    using ConversionFor = std::function<Conversion(const wxString& path, const wxString& subfolder)>;
+    ConversionPlan(const wxArrayString& picked, const wxString& label, FolderWalk::Wanted wanted,
+                   ConversionFor conversionFor);
+
+    std::optional<PlannedConversion> Next();
+    // The picked folders' subfolders that could not be read, so far.
+    std::vector<wxString> Unreadable() const { return m_sources.Unreadable(); }
+
+private:
+    BatchSources m_sources;
+    OutputNames m_names;
+    ConversionFor m_conversionFor;
+    bool m_nothingPicked;
+};
 
 // How a run ended: each file's result, and whether it was cancelled.
 struct RunResults
 {
     std::vector<FileResult> files;
     bool cancelled = false;
+    std::vector<wxString> unreadableFolders;
 };
 
 // How long conversions may run before the progress window comes up: half a
@@ -55,9 +79,12 @@ size_t& WorkersAtOnce();
 // offers "Annulla"; that, Escape, or closing the progress window ends every
 // worker at once (so does closing the dialog, where a window manager lets
 // it). Files finished by then keep their results.
-RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions);
+// The plan is walked as the run goes: the first file starts at once, and the
+// progress window counts the files found so far.
+RunResults RunConversions(wxDialog* dialog, ConversionPlan& plan);
 
 // The one box a run ends with: the file's own outcome when it is one file,
-// the batch's summary otherwise. A box that reports saved results offers
+// the batch's summary otherwise, and a box saying that the picked folders
+// hold nothing of the kind when nothing was found in them. A box that reports saved results offers
 // "Apri cartella" besides OK, which opens their folder.
 void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind);

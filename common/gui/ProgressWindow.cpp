@@ -27,7 +27,7 @@ ProgressWindow::ProgressWindow(wxWindow* parent, ConversionPool& pool, std::chro
 {
     SetIcons(ProgramIcons());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    if (m_pool.Total() > 1)
+    if (m_pool.Total() > 1 || m_pool.StillFinding())
     {
         m_position = new wxStaticText(this, wxID_ANY, wxEmptyString);
         sizer->Add(m_position, 0, wxLEFT | wxRIGHT | wxTOP, 10);
@@ -83,7 +83,7 @@ void ProgressWindow::ShowState()
 {
     const size_t total = m_pool.Total();
     if (m_position)
-        m_position->SetLabel(BatchTexts::Position(m_pool.Ended(), total));
+        m_position->SetLabel(BatchTexts::Position(m_pool.Ended(), total, m_pool.StillFinding()));
     wxString names;
     for (const wxString& name : m_pool.RunningNames())
         names += (names.empty() ? "" : ", ") + name;

@@ -23,9 +23,10 @@ struct AudioDialog
 
     wxWindow* Child(size_t index) { return Controls(&dialog)[index]; }
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(2)); }
-    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(3)); }
-    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
-    wxStaticText* SelectionLine() { return dynamic_cast<wxStaticText*>(Child(5)); }
+    wxButton* FolderButton() { return dynamic_cast<wxButton*>(Child(3)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(4)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(5)); }
+    wxStaticText* SelectionLine() { return dynamic_cast<wxStaticText*>(Child(6)); }
 
     AudioConverter dialog;
 };
@@ -37,12 +38,14 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(d.dialog.GetTitle(), "Conversione audio");
     EXPECT_EQ(d.dialog.GetSize(), wxSize(800, 700));
     EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    ASSERT_EQ(Controls(&d.dialog).size(), 6u);
+    ASSERT_EQ(Controls(&d.dialog).size(), 7u);
     EXPECT_EQ(d.Child(0)->GetLabel(), "Conversione audio");
     EXPECT_EQ(d.Child(1)->GetLabel(), "Converti in:");
     EXPECT_EQ(d.SelectionLine()->GetLabel(), "");
     ASSERT_TRUE(d.SelectButton() && d.ConvertButton() && d.Formats());
     EXPECT_EQ(d.SelectButton()->GetLabel(), "Seleziona file");
+    EXPECT_EQ(d.FolderButton()->GetLabel(), "Seleziona cartella");
+    EXPECT_EQ(d.FolderButton()->GetSize(), wxSize(120, 50));
     EXPECT_EQ(d.ConvertButton()->GetLabel(), "Converti");
     EXPECT_EQ(d.SelectButton()->GetSize(), wxSize(120, 50));
     EXPECT_EQ(d.ConvertButton()->GetSize(), wxSize(120, 50));
@@ -64,7 +67,7 @@ TEST(AudioConverter, StacksTheColumnTopDownWithFocusOnSelect)
     d.dialog.Show();
     wxTheApp->Yield(true);
     // title, select, "Converti in:", list, convert
-    const size_t visual[] = {0, 2, 1, 4, 3};
+    const size_t visual[] = {0, 2, 1, 5, 4};
     const int gaps[] = {5, 25, 30, 5, 30};
     int bottom = 0;
     for (size_t i = 0; i < std::size(visual); ++i)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -91,6 +92,8 @@ public:
         for (const char* sound : {"brano.wav", "altro.wav"})
             WriteSound(m_folder / sound, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 800});
         WriteBytes(m_folder / "note.txt", "text");
+        wxFileName::Mkdir(m_folder / "testi", 0777, wxPATH_MKDIR_FULL);
+        WriteBytes(m_folder / "testi/lettera.txt", "text");
     }
 
     wxString operator/(const wxString& name) const { return m_folder / name; }
@@ -126,6 +129,20 @@ TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
         CancelDialog<ImageConverter>([](ImageConverter* dialog) { EXPECT_EQ(SelectionLine(dialog), "foto.png"); }));
 }
 
+// A folder stands for its files: the first known one inside it decides the
+// dialog, which gets the folder itself, to be walked when converting.
+TEST(CommandLine, OpensTheDialogOfAFoldersFirstKnownFile)
+{
+    const CommandLineFiles files;
+    StartAgain start;
+    wxTEST_DIALOG(start.With(wxGetCwd(), {files / "testi", files.Path()}),
+                  CancelDialog<ImageConverter>([&files](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(dialog), wxFileName(files.Path()).GetFullName());
+                      EXPECT_EQ(FieldValue(dialog, 0), "90");
+                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                  }));
+}
+
 // The program has no options: a name with a leading dash is a file, and a
 // name relative to the working folder is found there.
 TEST(CommandLine, TakesEveryArgumentAsAFileFromTheWorkingFolder)
@@ -146,7 +163,7 @@ TEST(CommandLine, OpensNothingButTheMainWindowWithoutAKnownFile)
     StartAgain start;
     const auto noDialog = [](wxDialog* dialog) { ADD_FAILURE() << "opened: " << dialog->GetTitle(); };
     for (const std::vector<wxString>& arguments :
-         std::vector<std::vector<wxString>>{{}, {files / "note.txt"}, {files / "assente.png"}, {files.Path()}})
+         std::vector<std::vector<wxString>>{{}, {files / "note.txt"}, {files / "assente.png"}, {files / "testi"}})
     {
         wxTEST_DIALOG(start.With(wxGetCwd(), arguments), CancelDialog<wxDialog>(noDialog).Optional());
     }

@@ -50,11 +50,11 @@ wxString SelectionLine(wxDialog& dialog)
 
 wxButton* AudioConvert(AudioConverter& dialog)
 {
-    return ButtonAt(dialog, 3);
+    return ButtonAt(dialog, 4);
 }
 wxButton* ImageConvert(ImageConverter& dialog)
 {
-    return ButtonAt(dialog, 7);
+    return ButtonAt(dialog, 8);
 }
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
@@ -324,7 +324,8 @@ TEST(Batch, EndsWithOneSummaryBox)
     TempFolder folder;
     wxFileName::Mkdir(folder / "altra", 0777, wxPATH_MKDIR_FULL);
     const wxString wide = WriteImage(folder, "larga.png", 400, 100);
-    const wxString tall = WriteImage(folder, "alta.png", 100, 400);
+    // Wider than the width typed, so that it is scaled down like the others.
+    const wxString tall = WriteImage(folder, "alta.png", 250, 1000);
     const wxString same = WriteImage(folder, "altra/larga.png", 300, 300);
     WriteBytes(folder / "note.png", "not an image");
     wxArrayString manyBad;
@@ -383,7 +384,7 @@ TEST(Batch, EndsWithOneSummaryBox)
             ProgramOutput output;
             ImageConverter dialog(wxTheApp->GetTopWindow());
             dialog.SelectFiles(c.files);
-            ChooseFormat(dialog, 8, "JPG");
+            ChooseFormat(dialog, 9, "JPG");
             ImageField(dialog, 0)->ChangeValue("200");
             ImageField(dialog, 1)->ChangeValue("1");
             wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
@@ -449,7 +450,7 @@ TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
     const wxString tall = WriteImage(folder, "alta.png", 100, 400);
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
-    ChooseFormat(dialog, 8, "PNG");
+    ChooseFormat(dialog, 9, "PNG");
     EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "400");
     EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "100");
 
@@ -475,7 +476,7 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800)}));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    ChooseFormat(dialog, 4, "OGG");
+    ChooseFormat(dialog, 5, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -506,10 +507,11 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
                                    expected::WithFolderSeparators(
                                        "2 immagini convertite e salvate nella cartella Conversioni/Immagini."),
                                    kResultsBox));
+    // The fields were left as the first picture filled them: each keeps its own size.
     const std::optional<PixelSize> second = ImageSizeByExtension(ProgramOutput::File("Immagini", "seconda.png"));
     ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->width, 120u);
-    EXPECT_EQ(second->height, 240u);
+    EXPECT_EQ(second->width, 30u);
+    EXPECT_EQ(second->height, 60u);
 }
 
 TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)

@@ -30,8 +30,9 @@ struct ImageDialog
     wxTextCtrl* Width() { return dynamic_cast<wxTextCtrl*>(Child(0)); }
     wxTextCtrl* Height() { return dynamic_cast<wxTextCtrl*>(Child(1)); }
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(4)); }
-    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(7)); }
-    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(8)); }
+    wxButton* FolderButton() { return dynamic_cast<wxButton*>(Child(5)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(8)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(9)); }
 
     void Pick(const wxString& path) { wxTEST_DIALOG(Click(SelectButton()), PickFile(path)); }
 
@@ -79,6 +80,7 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         {"Converti o scala immagine", "staticText", wxDefaultSize},
         {"Converti in:", "staticText", wxDefaultSize},
         {"Seleziona file", "button", wxSize(120, 50)},
+        {"Seleziona cartella", "button", wxSize(120, 50)},
         {"Larghezza:", "staticText", wxDefaultSize},
         {"Altezza:", "staticText", wxDefaultSize},
         {"Converti", "button", wxSize(120, 50)},
@@ -105,7 +107,7 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         }
     }
     EXPECT_EQ(d.Child(2)->GetFont().GetPointSize(), 20);
-    for (size_t label : {3, 5, 6})
+    for (size_t label : {3, 6, 7})
         EXPECT_EQ(d.Child(label)->GetFont().GetPointSize(), 12);
     EXPECT_EQ(d.SelectButton()->GetFont(), *wxNORMAL_FONT);
 }
@@ -115,7 +117,7 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
     ImageDialog d;
     d.dialog.Show();
     // heading, select, "Converti in:", list, width label, width, height label, height, convert
-    const size_t visual[] = {2, 4, 3, 8, 5, 0, 6, 1, 7};
+    const size_t visual[] = {2, 4, 3, 9, 6, 0, 7, 1, 8};
     const int gaps[] = {5, 25, 30, 5, 30, 5, 30, 5, 30};
     int bottom = 0;
     for (size_t i = 0; i < std::size(visual); ++i)
@@ -123,7 +125,7 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
         const wxRect r = d.Child(visual[i])->GetRect();
         EXPECT_EQ(r.y, bottom + gaps[i]) << "item " << i;
         EXPECT_NEAR(r.x + r.width / 2, d.dialog.GetClientSize().x / 2, 1) << "item " << i;
-        const int height = kChoiceKeepsItsHeight || visual[i] != 8 ? r.height : 30;
+        const int height = kChoiceKeepsItsHeight || visual[i] != 9 ? r.height : 30;
         bottom = r.y + height + (i == 0 ? 5 : 0);
     }
 }
@@ -148,7 +150,7 @@ TEST(ImageConverter, ShowsEveryTextWhole)
     ImageDialog d;
     d.dialog.Show();
     wxTheApp->Yield(true);
-    for (size_t label : {2, 3, 5, 6})
+    for (size_t label : {2, 3, 6, 7})
     {
         wxWindow* text = d.Child(label);
         EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << text->GetLabel();
