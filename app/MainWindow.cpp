@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <memory>
+
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -9,8 +11,10 @@
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
 #include "audio/AudioFormats.h"
+#include "common/Batch.h"
 #include "common/BatchSources.h"
 #include "common/FolderWalk.h"
+#include "common/gui/ConversionRun.h"
 #include "common/gui/FileDrop.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -62,7 +66,8 @@ FileKind KindOf(const wxString& path)
 }
 } // namespace
 
-MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle)
+MainWindow::MainWindow()
+    : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle), m_gathering(this)
 {
     SetIcons(ProgramIcons());
     SizeWithinDisplay(this, kUsualSize);
@@ -94,6 +99,7 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxD
     });
     infoButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { OpenFiles(paths); }));
+    Bind(wxEVT_TIMER, &MainWindow::OnGathered, this);
 }
 
 // The "?" stands alone near the bottom-right corner. In a window made smaller
@@ -123,27 +129,80 @@ void MainWindow::OnAudioButton(wxCommandEvent&)
     dialog.ShowModal();
 }
 
+namespace
+{
+// How long the first handed files wait for those of the starts behind them.
+constexpr int kGatheringMilliseconds = 500;
+
+// Opens a converter dialog with the files; while it is open, handed files of
+// its kind join them.
+template <class Dialog>
+void ShowConverter(wxWindow* parent, const wxArrayString& files, FileKind kind,
+                   std::function<void(const wxArrayString&)>& addToDialog)
+{
+    Dialog dialog(parent);
+    dialog.SelectFiles(files);
+    addToDialog = [&dialog, kind](const wxArrayString& paths) {
+        wxArrayString ofItsKind;
+        for (const wxString& path : paths)
+            if (KindOf(path) == kind)
+                ofItsKind.push_back(path);
+        dialog.AddFiles(ofItsKind);
+    };
+    dialog.ShowModal();
+    addToDialog = nullptr;
+}
+} // namespace
+
 // The dialog opens later, so that a drop has finished (and the program has
-// started) before its modal loop runs.
+// started) before its modal loop runs; files handed over meanwhile join it.
 void MainWindow::OpenFiles(const wxArrayString& paths)
 {
     FileKind kind = FileKind::Other;
     for (size_t i = 0; i < paths.size() && kind == FileKind::Other; ++i)
         kind = KindOf(paths[i]);
-    wxArrayString chosen;
+    if (kind == FileKind::Other)
+        return;
+    auto chosen = std::make_shared<wxArrayString>();
     for (const wxString& path : paths)
         if (KindOf(path) == kind)
-            chosen.push_back(path);
-    if (kind == FileKind::Image)
-        CallAfter([this, chosen] {
-            ImageConverter dialog(this);
-            dialog.SelectFiles(chosen);
-            dialog.ShowModal();
-        });
-    else if (kind == FileKind::Audio)
-        CallAfter([this, chosen] {
-            AudioConverter dialog(this);
-            dialog.SelectFiles(chosen);
-            dialog.ShowModal();
-        });
+            chosen->push_back(path);
+    m_addToDialog = [chosen, kind](const wxArrayString& handed) {
+        for (const wxString& path : handed)
+            if (KindOf(path) == kind)
+                *chosen = JoinedSelection(*chosen, wxArrayString(1, path));
+    };
+    CallAfter([this, chosen, kind] {
+        if (kind == FileKind::Image)
+            ShowConverter<ImageConverter>(this, *chosen, kind, m_addToDialog);
+        else
+            ShowConverter<AudioConverter>(this, *chosen, kind, m_addToDialog);
+    });
+}
+
+void MainWindow::TakeHandedFiles(const wxArrayString& paths)
+{
+    wxArrayString existing;
+    for (const wxString& path : paths)
+        if (wxFileName::FileExists(path) || wxFileName::DirExists(path))
+            existing.push_back(path);
+    if (existing.empty())
+        return;
+    if (RunGoingOn())
+        QueueForAfterRun(existing);
+    else if (m_addToDialog)
+        m_addToDialog(existing);
+    else
+    {
+        m_gathered = JoinedSelection(m_gathered, existing);
+        if (!m_gathering.IsRunning())
+            m_gathering.StartOnce(kGatheringMilliseconds);
+    }
+}
+
+void MainWindow::OnGathered(wxTimerEvent&)
+{
+    wxArrayString gathered;
+    gathered.swap(m_gathered);
+    OpenFiles(gathered);
 }

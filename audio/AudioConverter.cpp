@@ -76,6 +76,11 @@ void AudioConverter::SelectFiles(const wxArrayString& paths)
     RelayoutColumn(m_selectionLine->GetParent());
 }
 
+void AudioConverter::AddFiles(const wxArrayString& paths)
+{
+    SelectFiles(JoinedSelection(m_selectedPaths, paths));
+}
+
 void AudioConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
@@ -88,4 +93,6 @@ void AudioConverter::OnConvert(wxCommandEvent&)
     ConversionPlan plan(m_selectedPaths, label, IsAudioSourceFileName, conversionFor);
     const RunResults run = RunConversions(this, plan);
     ReportRun(this, run, kAudioBatch);
+    if (!run.queued.empty())
+        SelectFiles(run.queued);
 }

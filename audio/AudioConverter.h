@@ -14,6 +14,9 @@ public:
 
     // Takes these files as "Seleziona file" would (a drop does the same).
     void SelectFiles(const wxArrayString& paths);
+    // Adds these files to the selection: the files later starts of the
+    // program hand over while the dialog is open.
+    void AddFiles(const wxArrayString& paths);
 
 private:
     void OnSelectFile(wxCommandEvent& event);

@@ -94,6 +94,15 @@ bool OutputNames::Take(const wxString& subfolder, const wxString& sourcePath)
     return m_taken.insert(name).second;
 }
 
+wxArrayString JoinedSelection(const wxArrayString& selected, const wxArrayString& added)
+{
+    wxArrayString joined = selected;
+    for (const wxString& path : added)
+        if (joined.Index(path) == wxNOT_FOUND)
+            joined.push_back(path);
+    return joined;
+}
+
 std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& label)
 {
     OutputNames names(label);
@@ -122,6 +131,16 @@ wxString Position(size_t ended, size_t total, bool stillFinding)
 {
     return wxString::Format(stillFinding ? "%zu di %zu trovati finora completati" : "%zu di %zu completati", ended,
                             total);
+}
+
+wxString Queued(size_t count)
+{
+    if (count == 0)
+        return wxString();
+    return count == 1 ? wxString::FromUTF8("1 file arrivato in attesa: sarà selezionato al termine.")
+                      : wxString::Format(wxString::FromUTF8("%zu file arrivati in attesa: saranno selezionati al "
+                                                            "termine."),
+                                         count);
 }
 
 wxString Selection(const wxArrayString& paths)

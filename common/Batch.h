@@ -54,6 +54,9 @@ private:
     std::set<wxString> m_taken;
 };
 
+// A selection with more paths added, each path once, in the order they came.
+wxArrayString JoinedSelection(const wxArrayString& selected, const wxArrayString& added);
+
 // For each path, whether an earlier path already takes its output name
 // (<name>.<label>): such a file is not converted, so that no result
 // silently replaces another of the same batch.
@@ -67,6 +70,9 @@ Outcome Cancelled();
 // How many files have ended so far: "3 di 10 completati"; while picked
 // folders are still being walked, the total is what was found so far.
 wxString Position(size_t ended, size_t total, bool stillFinding = false);
+// What the progress window says of the files handed over while it runs;
+// empty for none.
+wxString Queued(size_t count);
 // The picked file's name, or "N file selezionati".
 wxString Selection(const wxArrayString& paths);
 // The one box at the end of a batch of two or more files, or of one found in

@@ -119,6 +119,11 @@ void ImageConverter::SelectFiles(const wxArrayString& paths)
     UpdateSizeFields();
 }
 
+void ImageConverter::AddFiles(const wxArrayString& paths)
+{
+    SelectFiles(JoinedSelection(m_selectedPaths, paths));
+}
+
 void ImageConverter::OnFormatChanged(wxCommandEvent&)
 {
     UpdateSizeFields();
@@ -141,6 +146,8 @@ void ImageConverter::OnConvert(wxCommandEvent&)
     ConversionPlan plan(m_selectedPaths, label, IsImageFileName, conversionFor);
     const RunResults run = RunConversions(this, plan);
     ReportRun(nullptr, run, kImageBatch);
+    if (!run.queued.empty())
+        SelectFiles(run.queued);
 }
 
 // A folder may hold one picture or thousands: it is a batch either way.

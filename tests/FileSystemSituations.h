@@ -4,6 +4,7 @@
 // its user may not write. Each is built for real, so that the program meets
 // exactly what it meets outside the tests.
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -50,6 +51,40 @@ private:
     std::string m_reason;
 };
 
+// Gives up, for this thread and while it lives, a capability of a process
+// running as root that would ignore file permissions; nothing for a process
+// that never had it.
+class WithoutCapability
+{
+public:
+    explicit WithoutCapability(unsigned capability) : m_bit(1u << capability)
+    {
+        if (geteuid() == 0)
+            m_dropped = Set(false);
+    }
+    ~WithoutCapability()
+    {
+        if (m_dropped)
+            Set(true);
+    }
+    WithoutCapability(const WithoutCapability&) = delete;
+    WithoutCapability& operator=(const WithoutCapability&) = delete;
+
+private:
+    bool Set(bool on) const
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return false;
+        data[0].effective = on ? (data[0].effective | m_bit) : (data[0].effective & ~m_bit);
+        return syscall(SYS_capset, &header, data) == 0;
+    }
+
+    unsigned m_bit;
+    bool m_dropped = false;
+};
+
 // Makes a file read-only for this thread as it is for an ordinary user. The
 // file loses its write permission; a process running as root would ignore
 // that, so this thread also gives up, while this object lives, the
@@ -57,18 +92,8 @@ private:
 class ReadOnlyFile
 {
 public:
-    explicit ReadOnlyFile(const wxString& path) : m_path(FileSystemPath(path))
-    {
-        chmod(m_path.c_str(), 0444);
-        if (geteuid() == 0)
-            m_dropped = SetOverride(false);
-    }
-    ~ReadOnlyFile()
-    {
-        if (m_dropped)
-            SetOverride(true);
-        chmod(m_path.c_str(), 0644);
-    }
+    explicit ReadOnlyFile(const wxString& path) : m_path(FileSystemPath(path)) { chmod(m_path.c_str(), 0444); }
+    ~ReadOnlyFile() { chmod(m_path.c_str(), 0644); }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
@@ -76,17 +101,29 @@ public:
     bool Refused() const { return faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) != 0; }
 
 private:
-    static bool SetOverride(bool on)
-    {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        if (syscall(SYS_capget, &header, data) != 0)
-            return false;
-        const unsigned bit = 1u << CAP_DAC_OVERRIDE;
-        data[0].effective = on ? (data[0].effective | bit) : (data[0].effective & ~bit);
-        return syscall(SYS_capset, &header, data) == 0;
-    }
-
     std::string m_path;
-    bool m_dropped = false;
+    WithoutCapability m_override{CAP_DAC_OVERRIDE};
+};
+
+// A folder this thread may not list, as one of another user's is for an
+// ordinary user: no permissions, and for root neither of the capabilities
+// that would pass over them.
+class UnreadableFolder
+{
+public:
+    explicit UnreadableFolder(const wxString& path) : m_path(FileSystemPath(path))
+    {
+        wxFileName::Mkdir(path, 0777, wxPATH_MKDIR_FULL);
+        chmod(m_path.c_str(), 0);
+    }
+    ~UnreadableFolder() { chmod(m_path.c_str(), 0755); }
+    UnreadableFolder(const UnreadableFolder&) = delete;
+    UnreadableFolder& operator=(const UnreadableFolder&) = delete;
+
+    bool Refused() const { return faccessat(AT_FDCWD, m_path.c_str(), R_OK, AT_EACCESS) != 0; }
+
+private:
+    std::string m_path;
+    WithoutCapability m_override{CAP_DAC_OVERRIDE};
+    WithoutCapability m_search{CAP_DAC_READ_SEARCH};
 };

@@ -18,6 +18,20 @@ namespace
 {
 constexpr unsigned long kWaitStepMilliseconds = 10;
 
+// Only the window's thread runs conversions and hands over files.
+bool g_runGoingOn = false;
+wxArrayString g_queued;
+
+// Marks a run as going on for as long as it lives.
+class GoingOn
+{
+public:
+    GoingOn() { g_runGoingOn = true; }
+    ~GoingOn() { g_runGoingOn = false; }
+    GoingOn(const GoingOn&) = delete;
+    GoingOn& operator=(const GoingOn&) = delete;
+};
+
 // Lets the windows repaint, but take no input, until the pool is done or the
 // time is up. True when the pool is done.
 bool WaitQuietly(ConversionPool& pool, std::chrono::steady_clock::time_point until)
@@ -58,6 +72,21 @@ std::optional<PlannedConversion> ConversionPlan::Next()
     return PlannedConversion{source->path, m_conversionFor(source->path, source->subfolder), settled};
 }
 
+bool RunGoingOn()
+{
+    return g_runGoingOn;
+}
+
+void QueueForAfterRun(const wxArrayString& paths)
+{
+    g_queued = JoinedSelection(g_queued, paths);
+}
+
+size_t QueuedForAfterRun()
+{
+    return g_queued.size();
+}
+
 std::chrono::milliseconds& ProgressWindowDelay()
 {
     static std::chrono::milliseconds delay{500};
@@ -73,6 +102,7 @@ size_t& WorkersAtOnce()
 RunResults RunConversions(wxDialog* dialog, ConversionPlan& plan)
 {
     const auto began = std::chrono::steady_clock::now();
+    const GoingOn goingOn;
     ConversionPool pool([&plan] { return plan.Next(); }, WorkersAtOnce());
     // The dialog cannot be closed behind its conversions: closing it cancels them.
     const auto closeMeansCancel = [&pool](wxCloseEvent& event) {
@@ -93,7 +123,9 @@ RunResults RunConversions(wxDialog* dialog, ConversionPlan& plan)
         }
     }
     dialog->Unbind(wxEVT_CLOSE_WINDOW, closeMeansCancel);
-    return {pool.Results(), pool.Cancelled(), plan.Unreadable()};
+    wxArrayString queued;
+    queued.swap(g_queued);
+    return {pool.Results(), pool.Cancelled(), plan.Unreadable(), queued};
 }
 
 namespace

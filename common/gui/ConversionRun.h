@@ -61,7 +61,17 @@ struct RunResults
     std::vector<FileResult> files;
     bool cancelled = false;
     std::vector<wxString> unreadableFolders;
+    // Files handed over by later starts of the program while it ran.
+    wxArrayString queued;
 };
+
+// Whether a run is going on now, in any dialog.
+bool RunGoingOn();
+// Keeps files that later starts of the program hand over while a run goes
+// on, for the dialog to select once it has ended; the progress window says
+// how many wait.
+void QueueForAfterRun(const wxArrayString& paths);
+size_t QueuedForAfterRun();
 
 // How long conversions may run before the progress window comes up: half a
 // second. Tests that do not look at the window put it beyond their
