@@ -84,6 +84,10 @@ TEST(AudioConverter, StacksTheColumnTopDownWithFocusOnSelect)
         bottom = r.y + height + (i == 0 ? 5 : 0);
     }
     EXPECT_EQ(wxWindow::FindFocus(), d.SelectButton());
+    const wxRect select = d.SelectButton()->GetRect();
+    const wxRect folder = d.FolderButton()->GetRect();
+    EXPECT_EQ(folder.y, select.y);
+    EXPECT_EQ(folder.x, select.x + select.width + 10);
 }
 
 TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)

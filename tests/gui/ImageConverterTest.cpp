@@ -127,7 +127,11 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
         EXPECT_NEAR(r.x + r.width / 2, d.dialog.GetClientSize().x / 2, 1) << "item " << i;
         const int height = kChoiceKeepsItsHeight || visual[i] != 9 ? r.height : 30;
         bottom = r.y + height + (i == 0 ? 5 : 0);
-    }
+    } // "Seleziona cartella" stands beside "Seleziona file", which stays centred.
+    const wxRect select = d.SelectButton()->GetRect();
+    const wxRect folder = d.FolderButton()->GetRect();
+    EXPECT_EQ(folder.y, select.y);
+    EXPECT_EQ(folder.x, select.x + select.width + 10);
 }
 
 TEST(ImageConverter, StartsEmptyWithPngSelectedAndFocusOnSelect)
