@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <wx/filename.h>
+
 namespace
 {
 // How long either end waits for the other before giving up on it.
@@ -137,8 +139,11 @@ Handle NewPipe(bool first)
     const std::wstring sid = UserSid();
     if (sid.empty())
         return Handle();
-    // Full rights for this user alone; nobody else may even open it.
-    const std::wstring sddl = L"D:P(A;;GA;;;" + sid + L")";
+    // Owned by this user (not by the group or the administrators that would
+    // own it by default), with full rights for this user alone: nobody else
+    // may even open it, and no other account can make a pipe that passes
+    // for it, as no account can give its objects another's name as owner.
+    const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         return Handle();
@@ -154,8 +159,9 @@ Handle NewPipe(bool first)
 
 wxString InstanceFolder()
 {
-    // The lock is a named mutex, the channel a pipe: neither needs a folder.
-    return wxGetUserId().empty() ? wxString() : wxString(".");
+    // The lock is a named mutex and the channel a pipe, neither of which
+    // lives in a folder: the user's temporary folder stands for it.
+    return wxFileName::GetTempDir();
 }
 
 struct InstanceListener::Platform
