@@ -1,7 +1,7 @@
 // Converts every picture of a folder the way the image dialog does, walking
 // the folder as the batch runs, and prints when the first conversion started,
 // when the walk had found every file and when the last one ended, in
-// milliseconds from the start.
+// milliseconds from the start, to a tenth.
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     using Clock = std::chrono::steady_clock;
     const auto began = Clock::now();
     const auto since = [began](Clock::time_point at) {
-        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(at - began).count());
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(at - began).count());
     };
     std::atomic<long long> firstStarted{-1};
     const ImageRequest shared{wxString(), argv[1], argv[2], "1", 0, true, ImageRequest::Width::AtMostOwn};
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     size_t failed = 0;
     for (const FileResult& result : pool.Results())
         failed += result.outcome && Succeeded(*result.outcome) ? 0 : 1;
-    std::printf("files %zu failed %zu first_started_ms %lld all_found_ms %lld all_done_ms %lld\n", pool.Total(), failed,
-                firstStarted.load(), allFound, since(Clock::now()));
+    std::printf("files %zu failed %zu first_started_ms %.1f all_found_ms %.1f all_done_ms %.1f\n", pool.Total(), failed,
+                firstStarted.load() / 1000.0, allFound / 1000.0, since(Clock::now()) / 1000.0);
     return failed == 0 ? 0 : 1;
 }
