@@ -103,15 +103,6 @@ wxArrayString JoinedSelection(const wxArrayString& selected, const wxArrayString
     return joined;
 }
 
-std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& label)
-{
-    OutputNames names(label);
-    std::vector<bool> taken;
-    for (const wxString& path : paths)
-        taken.push_back(!names.Take(wxString(), path));
-    return taken;
-}
-
 namespace BatchTexts
 {
 Outcome DuplicateOutputName()

@@ -57,11 +57,6 @@ private:
 // A selection with more paths added, each path once, in the order they came.
 wxArrayString JoinedSelection(const wxArrayString& selected, const wxArrayString& added);
 
-// For each path, whether an earlier path already takes its output name
-// (<name>.<label>): such a file is not converted, so that no result
-// silently replaces another of the same batch.
-std::vector<bool> TakenOutputNames(const wxArrayString& paths, const wxString& label);
-
 // Every text a batch can show, in one place.
 namespace BatchTexts
 {
