@@ -68,7 +68,7 @@ void FolderWalk::Enter(const Folder& folder)
         const fs::directory_entry& entry = *entries;
         const fs::path& path = entry.path();
         // A name that is not text cannot be handed on by name.
-        if (IsHiddenEntry(path) || PathText(path.filename()).empty())
+        if (IsPassedOver(path) || PathText(path.filename()).empty())
             continue;
         std::error_code kindError;
         if (entry.is_symlink(kindError))

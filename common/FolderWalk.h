@@ -12,11 +12,12 @@
 // folder of thousands before the rest are even listed.
 //
 // - Hidden files and folders are skipped (a leading dot everywhere, the
-//   hidden attribute on Windows).
+//   hidden or system attribute on Windows).
 // - Links are never followed out of the folder: a link to a file inside it
 //   counts as that file under the link's name; a link to anything outside,
 //   and a link to a folder anywhere, is passed over (the latter also keeps a
-//   link to a parent from walking in circles).
+//   link to a parent from walking in circles). On Windows every reparse
+//   point (links and junctions alike) is passed over.
 // - A subfolder that cannot be read is passed over and kept in a list.
 // - Each folder is listed in name order, its files before its subfolders, so
 //   that two walks of the same tree find its files in the same order.
@@ -65,6 +66,7 @@ private:
     std::vector<wxString> m_unreadable;
 };
 
-// Whether a folder's entry is hidden from its user; one part per system
+// Whether the walk passes over a folder's entry whatever it is: one hidden
+// from its user, and on Windows a reparse point; one part per system
 // (FolderWalkPosix.cpp, FolderWalkWindows.cpp).
-bool IsHiddenEntry(const std::filesystem::path& entry);
+bool IsPassedOver(const std::filesystem::path& entry);

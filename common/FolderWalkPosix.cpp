@@ -1,6 +1,6 @@
 #include "common/FolderWalk.h"
 
-bool IsHiddenEntry(const std::filesystem::path& entry)
+bool IsPassedOver(const std::filesystem::path& entry)
 {
     return entry.filename().native().front() == '.';
 }
