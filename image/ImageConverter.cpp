@@ -134,8 +134,12 @@ void ImageConverter::OnFormatChanged(wxCommandEvent&)
 void ImageConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
-    const ImageRequest shared{wxString(), label,      m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0,
-                              IsBatch(),  WidthRule()};
+    ImageRequest shared;
+    shared.label = label;
+    shared.widthText = m_widthCtrl->GetValue();
+    shared.heightText = m_heightCtrl->GetValue();
+    shared.heightFollowsPicture = IsBatch();
+    shared.width = WidthRule();
     const auto conversionFor = [&shared](const wxString& path, const wxString& subfolder) -> Conversion {
         ImageRequest request = shared;
         request.sourcePath = path;
@@ -167,6 +171,8 @@ ImageRequest::Width ImageConverter::WidthRule() const
 void ImageConverter::UpdateSizeFields()
 {
     const std::optional<PixelSize> size = FirstReadableSize();
+    // Fields left as they were show no picture of this selection.
+    m_ownSizeShown.reset();
     if (!size)
         return;
 
@@ -176,7 +182,6 @@ void ImageConverter::UpdateSizeFields()
         const wxString side = wxString::Format("%u", *format->sideLimit);
         m_widthCtrl->SetValue(side);
         m_heightCtrl->SetValue(side);
-        m_ownSizeShown.reset();
         return;
     }
     m_ownSizeShown = {wxString::Format("%u", size->width), wxString::Format("%u", size->height)};
