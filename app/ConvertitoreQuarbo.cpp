@@ -1,6 +1,7 @@
 #include "app/ConvertitoreQuarbo.h"
 
 #include <wx/filename.h>
+#include <wx/uilocale.h>
 
 #include "app/MainWindow.h"
 #include "common/InstanceChannel.h"
@@ -12,7 +13,8 @@ namespace
 // "Invia a" passes them: the program has no options, so a file named "-x" or
 // "--help" is a file like any other. Relative names are resolved against the
 // working directory now, before anything can change it. Files that do not
-// exist are left out, as a drop never brings them; folders stay.
+// exist are kept, for the program to say that they were left out; folders
+// stand for the files inside them.
 wxArrayString FilesFromArguments(const wxArrayString& arguments)
 {
     wxArrayString files;
@@ -20,8 +22,7 @@ wxArrayString FilesFromArguments(const wxArrayString& arguments)
     {
         wxFileName file(arguments[i]);
         file.MakeAbsolute();
-        if (file.FileExists() || wxFileName::DirExists(file.GetFullPath()))
-            files.push_back(file.GetFullPath());
+        files.push_back(file.GetFullPath());
     }
     return files;
 }
@@ -57,6 +58,10 @@ bool ConvertitoreQuarbo::HandedOver(const wxArrayString& files)
 
 bool ConvertitoreQuarbo::OnInit()
 {
+    // The program's own texts are Italian whatever the locale, but the
+    // toolkit's dialogs and buttons speak the user's language only once the
+    // program takes up the user's locale: GTK leaves that to the program.
+    wxUILocale::UseDefault();
     // The base class's option parsing is skipped on purpose: see
     // FilesFromArguments. The program decodes nothing itself: its workers do.
     const wxArrayString files = FilesFromArguments(argv.GetArguments());

@@ -6,10 +6,10 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "common/gui/Artwork.h"
+#include "common/gui/DialogKeys.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
-
-#include "logo.xpm"
 
 Info::Info(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Informazioni", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
@@ -20,8 +20,7 @@ Info::Info(wxWindow* parent)
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    auto* logo =
-        new wxStaticBitmap(panel, wxID_ANY, wxBitmapBundle(wxBitmap(logo_xpm)), wxDefaultPosition, wxDefaultSize, 0);
+    auto* logo = new wxStaticBitmap(panel, wxID_ANY, LogoPicture(), wxDefaultPosition, wxDefaultSize, 0);
     auto* link = new wxHyperlinkCtrl(panel, wxID_ANY, "Sito Quarbo", QUARBO_SITE_URL);
     auto* version = new wxStaticText(panel, wxID_ANY, "Versione " QUARBO_VERSION "\n\nSviluppato da Fenwarto",
                                      wxDefaultPosition, wxDefaultSize, 0);
@@ -32,4 +31,5 @@ Info::Info(wxWindow* parent)
     outer->Add(column, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(15));
 
     panel->SetSizer(outer, true);
+    CloseOnEscape(this);
 }

@@ -4,25 +4,20 @@
 
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
-#include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/font.h>
 #include <wx/stattext.h>
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
-#include "audio/AudioFormats.h"
 #include "common/Batch.h"
-#include "common/BatchSources.h"
-#include "common/FolderWalk.h"
+#include "common/gui/Artwork.h"
 #include "common/gui/ConversionRun.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
 #include "image/ImageConverter.h"
-#include "image/ImageFormats.h"
-
-#include "audio_button.xpm"
-#include "image_button.xpm"
 
 namespace
 {
@@ -31,38 +26,11 @@ constexpr long kStyle = wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_B
 const wxSize kUsualSize(900, 800);
 const wxPoint kInfoButtonPlace(860, 735);
 
-void DecorateTaskButton(wxButton* button, const char* const* xpm, const wxFont& font)
+void DecorateTaskButton(wxButton* button, const wxBitmapBundle& picture, const wxFont& font)
 {
-    button->SetBitmap(wxBitmapBundle(wxBitmap(xpm)));
+    button->SetBitmap(picture);
     button->SetBitmapPosition(wxLEFT);
     button->SetFont(font);
-}
-
-enum class FileKind
-{
-    Other,
-    Image,
-    Audio,
-};
-
-// A file by its extension, as the file dialogs list them.
-FileKind KindOfFile(const wxString& path)
-{
-    if (IsImageFileName(path))
-        return FileKind::Image;
-    if (IsAudioSourceFileName(path))
-        return FileKind::Audio;
-    return FileKind::Other;
-}
-
-// A folder is of the kind of the first picture or sound its walk finds.
-FileKind KindOf(const wxString& path)
-{
-    if (!IsPickedFolder(path))
-        return KindOfFile(path);
-    FolderWalk walk(path, [](const wxString& name) { return KindOfFile(name) != FileKind::Other; });
-    const std::optional<FolderWalk::Found> first = walk.Next();
-    return first ? KindOfFile(first->path) : FileKind::Other;
 }
 } // namespace
 
@@ -81,8 +49,8 @@ MainWindow::MainWindow()
     auto* imageButton = new wxButton(panel, wxID_ANY, "Converti o scala immagine", wxDefaultPosition, taskButtonSize);
     auto* audioButton = new wxButton(panel, wxID_ANY, "Converti audio", wxDefaultPosition, taskButtonSize);
 
-    DecorateTaskButton(imageButton, image_button_xpm, LabelFont());
-    DecorateTaskButton(audioButton, audio_button_xpm, LabelFont());
+    DecorateTaskButton(imageButton, ImageTaskPicture(), LabelFont());
+    DecorateTaskButton(audioButton, AudioTaskPicture(), LabelFont());
     welcome->SetFont(TitleFont());
 
     infoButton->Bind(wxEVT_BUTTON, &MainWindow::OnInfoButton, this);
@@ -134,20 +102,16 @@ namespace
 // How long the first handed files wait for those of the starts behind them.
 constexpr int kGatheringMilliseconds = 500;
 
-// Opens a converter dialog with the files; while it is open, handed files of
-// its kind join them.
+// Opens a converter dialog with the files; while it is open, handed files
+// join them, those of another kind as left out.
 template <class Dialog>
-void ShowConverter(wxWindow* parent, const wxArrayString& files, FileKind kind,
-                   std::function<void(const wxArrayString&)>& addToDialog)
+void ShowConverter(wxWindow* parent, const ReceivedFiles& files, std::function<void(const wxArrayString&)>& addToDialog)
 {
     Dialog dialog(parent);
-    dialog.SelectFiles(files);
-    addToDialog = [&dialog, kind](const wxArrayString& paths) {
-        wxArrayString ofItsKind;
-        for (const wxString& path : paths)
-            if (KindOf(path) == kind)
-                ofItsKind.push_back(path);
-        dialog.AddFiles(ofItsKind);
+    dialog.SelectFiles(files.chosen, files.leftOut);
+    addToDialog = [&dialog, kind = files.kind](const wxArrayString& paths) {
+        const ReceivedFiles more = SortReceivedFilesFor(kind, paths);
+        dialog.AddFiles(more.chosen, more.leftOut);
     };
     dialog.ShowModal();
     addToDialog = nullptr;
@@ -158,43 +122,41 @@ void ShowConverter(wxWindow* parent, const wxArrayString& files, FileKind kind,
 // started) before its modal loop runs; files handed over meanwhile join it.
 void MainWindow::OpenFiles(const wxArrayString& paths)
 {
-    FileKind kind = FileKind::Other;
-    for (size_t i = 0; i < paths.size() && kind == FileKind::Other; ++i)
-        kind = KindOf(paths[i]);
-    if (kind == FileKind::Other)
+    if (paths.empty())
         return;
-    auto chosen = std::make_shared<wxArrayString>();
-    for (const wxString& path : paths)
-        if (KindOf(path) == kind)
-            chosen->push_back(path);
-    m_addToDialog = [chosen, kind](const wxArrayString& handed) {
-        for (const wxString& path : handed)
-            if (KindOf(path) == kind)
-                *chosen = JoinedSelection(*chosen, wxArrayString(1, path));
+    const auto received = std::make_shared<ReceivedFiles>(SortReceivedFiles(paths));
+    if (received->kind == FileKind::None)
+    {
+        CallAfter([this, received] {
+            const Outcome box = BatchTexts::NothingToConvert(received->leftOut);
+            wxMessageDialog(this, box.text, box.caption, wxOK | wxCENTRE | box.icon).ShowModal();
+        });
+        return;
+    }
+    m_addToDialog = [received](const wxArrayString& handed) {
+        const ReceivedFiles more = SortReceivedFilesFor(received->kind, handed);
+        received->chosen = JoinedSelection(received->chosen, more.chosen);
+        received->leftOut.insert(received->leftOut.end(), more.leftOut.begin(), more.leftOut.end());
     };
-    CallAfter([this, chosen, kind] {
-        if (kind == FileKind::Image)
-            ShowConverter<ImageConverter>(this, *chosen, kind, m_addToDialog);
+    CallAfter([this, received] {
+        if (received->kind == FileKind::Image)
+            ShowConverter<ImageConverter>(this, *received, m_addToDialog);
         else
-            ShowConverter<AudioConverter>(this, *chosen, kind, m_addToDialog);
+            ShowConverter<AudioConverter>(this, *received, m_addToDialog);
     });
 }
 
 void MainWindow::TakeHandedFiles(const wxArrayString& paths)
 {
-    wxArrayString existing;
-    for (const wxString& path : paths)
-        if (wxFileName::FileExists(path) || wxFileName::DirExists(path))
-            existing.push_back(path);
-    if (existing.empty())
+    if (paths.empty())
         return;
     if (RunGoingOn())
-        QueueForAfterRun(existing);
+        QueueForAfterRun(paths);
     else if (m_addToDialog)
-        m_addToDialog(existing);
+        m_addToDialog(paths);
     else
     {
-        m_gathered = JoinedSelection(m_gathered, existing);
+        m_gathered = JoinedSelection(m_gathered, paths);
         if (!m_gathering.IsRunning())
             m_gathering.StartOnce(kGatheringMilliseconds);
     }

@@ -15,7 +15,8 @@ public:
     // that kind selected, once the event that brought them has finished. A
     // folder counts as the kind of the first such file inside it.
     // Files dropped on the window and files named on the command line come
-    // this way; when no file is of a known kind, nothing opens.
+    // this way; the rest are left out, and when all of them are, one box
+    // names them instead.
     void OpenFiles(const wxArrayString& paths);
 
     // Files handed over by later starts of the program, or named on its own
@@ -23,7 +24,8 @@ public:
     // first are opened together, as OpenFiles opens them, so that a file
     // manager that starts the program once per file makes one batch. While a
     // converter dialog is open they join its selection; while a conversion
-    // runs they wait for its end. Only the paths that exist are taken.
+    // runs they wait for its end. Those left out are named as OpenFiles
+    // names them.
     void TakeHandedFiles(const wxArrayString& paths);
 
 private:

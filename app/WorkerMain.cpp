@@ -18,8 +18,8 @@
 
 #include <wx/init.h>
 
-#include "audio/AudioConversion.h"
-#include "audio/FrameSource.h"
+#include "audio/codec/AudioConversion.h"
+#include "audio/codec/FrameSource.h"
 #include "common/OutputFile.h"
 #include "common/Progress.h"
 #include "common/SourceFile.h"
@@ -27,8 +27,8 @@
 #include "common/WorkerProcess.h"
 #include "common/WorkerProtocol.h"
 #include "image/FreeImageInclude.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageConversion.h"
+#include "image/codec/ImageSize.h"
 
 namespace
 {

@@ -11,9 +11,12 @@
 #include "audio/AudioJob.h"
 #include "audio/AudioFormats.h"
 #include "common/Batch.h"
+#include "common/gui/AccessibleLabel.h"
 #include "common/gui/ConversionRun.h"
+#include "common/gui/DialogKeys.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -25,16 +28,18 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     wxWindow* panel = NewContentPanel(this);
     const wxSize buttonSize = FromDIP(wxSize(120, 50));
 
-    // Creation order is the keyboard order: "Seleziona file", "Converti", list.
+    // Creation order is the keyboard order, and the screen's: file, folder,
+    // format, "Converti". The label comes just before the list it names.
     auto* title = new wxStaticText(panel, wxID_ANY, "Conversione audio");
-    auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     auto* selectButton = new wxButton(panel, wxID_ANY, "Seleziona file", wxPoint(0, 0), buttonSize);
     auto* folderButton = new wxButton(panel, wxID_ANY, "Seleziona cartella", wxPoint(0, 0), buttonSize);
-    auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
+    auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
+    auto* convertButton = new wxButton(panel, wxID_ANY, "Converti", wxPoint(0, 0), buttonSize);
     // Below "Converti", so that it moves nothing above it.
     m_selectionLine = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    NameByLabel(formatLabel, m_formatChoice);
 
     title->SetFont(TitleFont());
     formatLabel->SetFont(LabelFont());
@@ -48,6 +53,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
 
     selectButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
+    CloseOnEscape(this);
 
     selectButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFile, this);
     folderButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFolder, this);
@@ -69,16 +75,19 @@ void AudioConverter::OnSelectFolder(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
-void AudioConverter::SelectFiles(const wxArrayString& paths)
+void AudioConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
+    m_leftOut = leftOut;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
     RelayoutColumn(m_selectionLine->GetParent());
 }
 
-void AudioConverter::AddFiles(const wxArrayString& paths)
+void AudioConverter::AddFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
-    SelectFiles(JoinedSelection(m_selectedPaths, paths));
+    std::vector<FileResult> allLeftOut = m_leftOut;
+    allLeftOut.insert(allLeftOut.end(), leftOut.begin(), leftOut.end());
+    SelectFiles(JoinedSelection(m_selectedPaths, paths), allLeftOut);
 }
 
 void AudioConverter::OnConvert(wxCommandEvent&)
@@ -90,9 +99,12 @@ void AudioConverter::OnConvert(wxCommandEvent&)
             return ConvertAudioInWorker(request, options, subfolder);
         };
     };
-    ConversionPlan plan(m_selectedPaths, label, IsAudioSourceFileName, conversionFor);
+    ConversionPlan plan(m_selectedPaths, label, IsAudioSourceFileName, conversionFor, m_leftOut);
     const RunResults run = RunConversions(this, plan);
-    ReportRun(this, run, kAudioBatch);
+    ReportRun(this, run, kAudioBatch, label);
     if (!run.queued.empty())
-        SelectFiles(run.queued);
+    {
+        const ReceivedFiles queued = SortReceivedFilesFor(FileKind::Audio, run.queued);
+        SelectFiles(queued.chosen, queued.leftOut);
+    }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
+
+#include "common/Batch.h"
 
 class wxChoice;
 class wxStaticText;
@@ -13,10 +17,11 @@ public:
     explicit AudioConverter(wxWindow* parent);
 
     // Takes these files as "Seleziona file" would (a drop does the same).
-    void SelectFiles(const wxArrayString& paths);
-    // Adds these files to the selection: the files later starts of the
-    // program hand over while the dialog is open.
-    void AddFiles(const wxArrayString& paths);
+    // Files left out of those handed over are named in the batch's box.
+    void SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut = {});
+    // Adds these to the selection and to those left out: what later starts
+    // of the program hand over while the dialog is open.
+    void AddFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut);
 
 private:
     void OnSelectFile(wxCommandEvent& event);
@@ -26,4 +31,5 @@ private:
     wxChoice* m_formatChoice;
     wxStaticText* m_selectionLine;
     wxArrayString m_selectedPaths;
+    std::vector<FileResult> m_leftOut;
 };

@@ -12,11 +12,15 @@ namespace
 // MPEG audio has these rates only.
 constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
-// MPEG audio has mono and stereo modes only.
+// MPEG audio has mono and stereo modes only. With no setting to offer, the
+// lossy targets keep the music: MP3 at LAME's standard preset (V2, which
+// libsndfile takes as level 0.2) and Vorbis at quality 6 (level 0.4), well
+// above the libraries' own V4 and q4. Both vary the bitrate, so speech stays
+// small.
 constexpr AudioFormat kFormats[] = {
-    {"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, kMpegRates, std::size(kMpegRates), TagText::Latin1},
-    {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::nullopt, nullptr, 0, TagText::Utf8},
-    {"OGG", SF_FORMAT_OGG | SF_FORMAT_VORBIS, std::nullopt, nullptr, 0, TagText::Utf8},
+    {"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, kMpegRates, std::size(kMpegRates), 0.2},
+    {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::nullopt, nullptr, 0, std::nullopt},
+    {"OGG", SF_FORMAT_OGG | SF_FORMAT_VORBIS, std::nullopt, nullptr, 0, 0.4},
 };
 
 // What the audio dialog reads: libsndfile's usual formats, then what FFmpeg

@@ -6,8 +6,6 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "audio/AudioTags.h"
-
 // One entry of the audio dialog's list and how libsndfile writes it.
 struct AudioFormat
 {
@@ -18,7 +16,9 @@ struct AudioFormat
     // The sample rates the encoder takes, lowest first; none for any rate.
     const int* sampleRates;
     std::size_t sampleRateCount;
-    TagText tagText;
+    // libsndfile's compression level for its encoder (SFC_SET_COMPRESSION_LEVEL,
+    // 0 keeps the most), in variable bitrate; none for PCM.
+    std::optional<double> compressionLevel;
 };
 
 // The labels of the audio dialog's list, in the order it shows them.

@@ -6,26 +6,6 @@
 #include "common/SourceFile.h"
 #include "common/WorkerJob.h"
 
-namespace
-{
-// The fields of an audio request, in order after the record's name.
-enum AudioRequestField : std::size_t
-{
-    kSourcePath = 1,
-    kLabel,
-    kAudioRequestLength,
-};
-} // namespace
-
-std::optional<Outcome> AudioRequestRefusal(const AudioRequest& request)
-{
-    if (request.sourcePath.empty())
-        return AudioOutcome(AudioEnding::NoFile);
-    if (request.label.empty())
-        return AudioOutcome(AudioEnding::NoFormat);
-    return std::nullopt;
-}
-
 std::optional<Outcome> AudioTargetRefusal(const wxString& sourcePath, const wxString& outputPath)
 {
     // Writing would truncate the very file being read.
@@ -59,29 +39,34 @@ Outcome AudioFailureAt(std::optional<Stage> stage)
                                    : AudioOutcome(AudioEnding::SourceDoesNotOpen);
 }
 
-Record AudioRequestRecord(const AudioRequest& request)
+Outcome ConvertAudioInto(const AudioRequest& request, const OutputFolderRule& outputFolder,
+                         const AudioConversionStep& convert)
 {
-    return MakeRecord(RecordKind::AudioRequest, {FieldOfText(request.sourcePath), FieldOfText(request.label)});
-}
-
-std::optional<AudioRequest> AudioRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::AudioRequest || record.size() != kAudioRequestLength)
-        return std::nullopt;
-    return AudioRequest{TextOfField(record[kSourcePath]), TextOfField(record[kLabel])};
+    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
+        return *refusal;
+    const wxString folder = outputFolder(OutputKind::Audio);
+    // Said for what it is, before any file is opened: otherwise it shows up
+    // as the output that does not open, with the system's English text.
+    if (!OutputFolderMade(folder))
+        return AudioOutcome(AudioEnding::FolderNotCreated);
+    const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    return PublishedAudio(convert(request, source, output, outputPath), source, output);
 }
 
 Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options, const wxString& subfolder)
 {
-    if (const std::optional<Outcome> refusal = AudioRequestRefusal(request))
-        return *refusal;
-    const wxString outputPath =
-        OutputFilePath(OutputFolderFor(OutputKind::Audio, subfolder), request.sourcePath, request.label);
-    if (const std::optional<Outcome> refusal = AudioTargetRefusal(request.sourcePath, outputPath))
-        return *refusal;
-    const SourceFile source = SourceFile::Open(request.sourcePath);
-    OutputFile output(outputPath);
-    const auto fromReport = [&](const EndingReport& report) { return AudioOutcomeShown(report, output, outputPath); };
-    const WorkerRun run = RunWorker(AudioRequestRecord(request), options, {source.Handle(), output.Handle()});
-    return PublishedAudio(SuperviseConversion(run, fromReport, AudioFailureAt), source, output);
+    const auto inWorker = [&options](const AudioRequest& asked, SourceFile& source, OutputFile& output,
+                                     const wxString& outputPath) {
+        const auto fromReport = [&](const EndingReport& report) {
+            return AudioOutcomeShown(report, output, outputPath);
+        };
+        const WorkerRun run = RunWorker(AudioRequestRecord(asked), options, {source.Handle(), output.Handle()});
+        return SuperviseConversion(run, fromReport, AudioFailureAt);
+    };
+    const auto mirrored = [&subfolder](OutputKind kind) { return OutputFolderFor(kind, subfolder); };
+    return ConvertAudioInto(request, mirrored, inWorker);
 }

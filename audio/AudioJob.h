@@ -1,30 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <wx/string.h>
 
+#include "audio/AudioRequest.h"
 #include "common/Outcome.h"
 #include "common/OutputFile.h"
-#include "common/Progress.h"
+#include "common/OutputPaths.h"
 #include "common/SourceFile.h"
 #include "common/WorkerProtocol.h"
 
 struct WorkerOptions;
 
-// The program's side of an audio conversion: what the dialog asks for, how
-// the request travels to the worker, and what the user is told when the
-// worker cannot answer. Nothing here decodes a sound.
+// The program's side of an audio conversion: handing the request over,
+// supervising the worker, and putting the result in place. Nothing here
+// decodes a sound.
 
-// What the audio dialog hands over when "Converti" is pressed.
-struct AudioRequest
-{
-    wxString sourcePath;
-    wxString label;
-};
-
-// What is refused before any file is opened: no file, no format.
-std::optional<Outcome> AudioRequestRefusal(const AudioRequest& request);
 // A result that would take the place of its own source.
 std::optional<Outcome> AudioTargetRefusal(const wxString& sourcePath, const wxString& outputPath);
 // The box for the ending a conversion reported, as the program shows it: with
@@ -37,16 +30,23 @@ std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const Outpu
 // output.
 Outcome PublishedAudio(const Outcome& outcome, const SourceFile& source, OutputFile& output);
 
+// What converts once the program has opened the source and started the
+// output at outputPath.
+using AudioConversionStep = std::function<Outcome(const AudioRequest& request, SourceFile& source, OutputFile& output,
+                                                  const wxString& outputPath)>;
+
+// The program's flow around one conversion, whoever converts: the refusals,
+// opening the source and starting the output in the folder the rule gives
+// for audio results, `convert`, and putting the result in place.
+Outcome ConvertAudioInto(const AudioRequest& request, const OutputFolderRule& outputFolder,
+                         const AudioConversionStep& convert);
+
 // Converts one audio file in a worker process, for files from anywhere: the
 // program opens the source and starts the output, the worker reads and
 // writes only those, and the program puts the result in place, in the
 // sounds' folder or the subfolder of it given (see OutputFolderFor).
 Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options,
                              const wxString& subfolder = wxString());
-
-// How a request travels to the worker.
-Record AudioRequestRecord(const AudioRequest& request);
-std::optional<AudioRequest> AudioRequestFromRecord(const Record& record);
 
 // What the user is told when the worker stops in a stage without an outcome.
 Outcome AudioFailureAt(std::optional<Stage> stage);

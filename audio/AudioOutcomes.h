@@ -16,6 +16,7 @@ enum class AudioEnding
 {
     NoFile,
     NoFormat,
+    FolderNotCreated,
     SourceIsTarget,
     SourceDoesNotOpen,
     TooManyChannels,
@@ -30,6 +31,11 @@ enum class AudioEnding
 inline constexpr OutcomeRow<AudioEnding> kAudioOutcomes[] = {
     {AudioEnding::NoFile, "Errore", "Seleziona prima un file audio da convertire.", wxICON_ERROR},
     {AudioEnding::NoFormat, "Errore", "Seleziona un formato di destinazione.", wxICON_ERROR},
+    {AudioEnding::FolderNotCreated, "Errore",
+     "La cartella Conversioni non può essere creata accanto al pro"
+     "gramma, perché la cartella del programma non è scrivibile: installa il programma in una cartella tua, come "
+     "spiega il file README, e riprova.",
+     wxICON_ERROR},
     {AudioEnding::SourceIsTarget, "Errore",
      "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},
     {AudioEnding::SourceDoesNotOpen, "Errore", "Impossibile aprire il file di origine.", wxICON_ERROR},

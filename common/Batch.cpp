@@ -113,6 +113,31 @@ Outcome DuplicateOutputName()
             wxICON_ERROR};
 }
 
+Outcome LeftOut(LeftOutReason reason)
+{
+    switch (reason)
+    {
+    case LeftOutReason::NotFound:
+        return {"Errore", wxString::FromUTF8("Il file non è stato trovato: non è stato convertito."), wxICON_ERROR};
+    case LeftOutReason::UnknownFormat:
+        return {"Errore", wxString::FromUTF8("Formato del file non supportato: non è stato convertito."), wxICON_ERROR};
+    case LeftOutReason::NothingInFolder:
+        return {"Errore", wxString::FromUTF8("La cartella non contiene file da convertire: non è stata convertita."),
+                wxICON_ERROR};
+    case LeftOutReason::OtherKind:
+        break;
+    }
+    return {"Errore",
+            wxString::FromUTF8("Il file va convertito con l'altra funzione del programma: non è stato convertito."),
+            wxICON_ERROR};
+}
+
+Outcome NothingToConvert(const std::vector<FileResult>& leftOut)
+{
+    return {"Attenzione", wxString::FromUTF8("Nessuno dei file ricevuti può essere convertito.") + FailureList(leftOut),
+            wxICON_WARNING};
+}
+
 Outcome Cancelled()
 {
     return {"Annullato", wxString::FromUTF8("Conversione annullata: nessun file è stato salvato."), wxICON_INFORMATION};

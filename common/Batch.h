@@ -34,6 +34,8 @@ struct FileResult
 {
     wxString sourcePath;
     std::optional<Outcome> outcome;
+    // Where below the kind's output folder its result goes (see FolderWalk).
+    wxString subfolder{};
 };
 
 // A conversion's only information box is its success.
@@ -57,10 +59,23 @@ private:
 // A selection with more paths added, each path once, in the order they came.
 wxArrayString JoinedSelection(const wxArrayString& selected, const wxArrayString& added);
 
+// Why a file or folder handed over on the command line, by a drop or by a
+// later start of the program is not converted.
+enum class LeftOutReason
+{
+    NotFound,        // not there, or neither a file nor a folder
+    UnknownFormat,   // no format the program reads
+    NothingInFolder, // a folder with no file the program reads
+    OtherKind,       // read by the other dialog
+};
+
 // Every text a batch can show, in one place.
 namespace BatchTexts
 {
 Outcome DuplicateOutputName();
+Outcome LeftOut(LeftOutReason reason);
+// The one box for files handed over of which none can be converted.
+Outcome NothingToConvert(const std::vector<FileResult>& leftOut);
 Outcome Cancelled();
 // How many files have ended so far: "3 di 10 completati"; while picked
 // folders are still being walked, the total is what was found so far.

@@ -119,6 +119,11 @@ std::int64_t OutputFile::Length()
     return NativeLength();
 }
 
+bool OutputFile::Truncate(std::int64_t length)
+{
+    return length >= 0 && Flush() && NativeTruncate(length);
+}
+
 bool OutputFile::TakeTimesOf(NativeFile source)
 {
     return Flush() && CopyTimes(source);

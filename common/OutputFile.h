@@ -63,6 +63,9 @@ public:
     bool Seek(std::int64_t position);
     std::int64_t Tell() const { return m_position; }
     std::int64_t Length();
+    // Cuts the file to length bytes, as a tag library rewriting a file's tags
+    // in place needs when they shrink.
+    bool Truncate(std::int64_t length);
 
     // Writes out what is gathered: true when every byte went in. What a
     // conversion calls once its library has finished the file.
@@ -89,6 +92,7 @@ private:
     bool WriteAt(std::int64_t offset, const void* data, size_t size);
     std::int64_t ReadAt(std::int64_t offset, void* data, size_t size);
     std::int64_t NativeLength();
+    bool NativeTruncate(std::int64_t length);
     bool CopyTimes(NativeFile source);
     bool Finish();
     void Discard();

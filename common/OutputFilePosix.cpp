@@ -141,6 +141,16 @@ std::int64_t OutputFile::ReadAt(std::int64_t offset, void* data, size_t size)
     return n;
 }
 
+bool OutputFile::NativeTruncate(std::int64_t length)
+{
+    int result;
+    while ((result = ftruncate(Descriptor(m_handle), length)) < 0 && errno == EINTR)
+        continue;
+    if (result < 0)
+        Fail(errno);
+    return result == 0;
+}
+
 std::int64_t OutputFile::NativeLength()
 {
     struct stat status

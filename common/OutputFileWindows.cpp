@@ -133,6 +133,16 @@ std::int64_t OutputFile::ReadAt(std::int64_t offset, void* data, size_t size)
     return read;
 }
 
+bool OutputFile::NativeTruncate(std::int64_t length)
+{
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = length;
+    if (SetFileInformationByHandle(AsHandle(m_handle), FileEndOfFileInfo, &end, sizeof end))
+        return true;
+    Fail(static_cast<int>(GetLastError()));
+    return false;
+}
+
 std::int64_t OutputFile::NativeLength()
 {
     LARGE_INTEGER size;

@@ -27,8 +27,19 @@ wxUniChar Separator()
 {
     return wxFileName::GetPathSeparators(wxPATH_NATIVE)[0];
 }
-} // namespace
 
+// Every conversion of a batch asks for its folder from its own thread at
+// once. A level another thread has just made counts as made here, where the
+// toolkit's Mkdir gives up at it. A folder that cannot be made shows up as
+// the conversion's own refusal (OutputFolderMade).
+wxString MadeFolder(const wxString& folder)
+{
+    std::error_code notMade;
+    std::filesystem::create_directories(FileSystemPath(folder), notMade);
+    return folder;
+}
+
+// The folder's own name: "Immagini", "Audio".
 wxString OutputFolderName(OutputKind kind)
 {
     for (const OutputFolderRow& row : kOutputFolders)
@@ -36,13 +47,14 @@ wxString OutputFolderName(OutputKind kind)
             return row.name;
     return wxString();
 }
+} // namespace
 
 wxString OutputFolderShownAs(OutputKind kind)
 {
     return kOutputsFolder + wxString(Separator()) + OutputFolderName(kind);
 }
 
-wxString OutputFolder(const wxString& kind)
+wxString OutputFolder(OutputKind kind)
 {
     // The executable's own location, never the working directory: results
     // must land next to the program however it was started.
@@ -50,21 +62,19 @@ wxString OutputFolder(const wxString& kind)
     return OutputFolderIn(executable.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR), kind);
 }
 
-wxString OutputFolderFor(OutputKind kind, const wxString& subfolder)
+wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind)
 {
-    return OutputFolder(subfolder.empty() ? OutputFolderName(kind) : OutputFolderName(kind) + Separator() + subfolder);
+    return MadeFolder(baseFolder + kOutputsFolder + Separator() + OutputFolderName(kind));
 }
 
-wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind)
+wxString OutputFolderFor(OutputKind kind, const wxString& subfolder)
 {
-    const wxString folder = baseFolder + kOutputsFolder + Separator() + kind;
-    // Every conversion of a batch asks for the folder from its own thread at
-    // once. A level another thread has just made counts as made here, where
-    // the toolkit's Mkdir gives up at it. A folder that cannot be made shows
-    // up as the conversion's own write failure.
-    std::error_code notMade;
-    std::filesystem::create_directories(FileSystemPath(folder), notMade);
-    return folder;
+    return subfolder.empty() ? OutputFolder(kind) : MadeFolder(OutputFolder(kind) + Separator() + subfolder);
+}
+
+bool OutputFolderMade(const wxString& folder)
+{
+    return wxFileName::DirExists(folder);
 }
 
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel)

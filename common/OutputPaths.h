@@ -11,17 +11,14 @@ enum class OutputKind
     Audio,
 };
 
-// The folder's own name: "Immagini", "Audio".
-wxString OutputFolderName(OutputKind kind);
-
 // The folder as messages name it, "Conversioni/Immagini", written with the
 // platform's separator as every path the user sees.
 wxString OutputFolderShownAs(OutputKind kind);
 
-// Where conversions are written: <folder of the executable>/Conversioni/<kind>.
-// Creates the folder (and its parents) when missing, without reporting whether
-// that worked: a folder that cannot be made surfaces when the output is opened.
-wxString OutputFolder(const wxString& kind);
+// Where conversions are written: <folder of the executable>/Conversioni/<kind's folder>.
+// Creates the folder (and its parents) when missing; OutputFolderMade says
+// whether that worked.
+wxString OutputFolder(OutputKind kind);
 
 // The folder of a kind's results, or one below it that mirrors a walked
 // folder's tree ("Foto/2024" gives Conversioni/Immagini/Foto/2024); made
@@ -29,7 +26,11 @@ wxString OutputFolder(const wxString& kind);
 wxString OutputFolderFor(OutputKind kind, const wxString& subfolder);
 
 // The same rule below a given base folder (one ending in a separator).
-wxString OutputFolderIn(const wxString& baseFolder, const wxString& kind);
+wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind);
+
+// Whether a results folder OutputFolder gave is there: false when it could
+// not be made (a program folder its user may not write in).
+bool OutputFolderMade(const wxString& folder);
 
 // <folder>/<source name without its last extension>.<label in lower case>
 wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, const wxString& formatLabel);
@@ -37,6 +38,6 @@ wxString OutputFilePath(const wxString& folder, const wxString& sourcePath, cons
 // lower-cased label.
 wxString OutputFileName(const wxString& sourcePath, const wxString& formatLabel);
 
-// How a conversion finds its destination folder for a kind ("Immagini",
-// "Audio"). The program passes OutputFolder; tests pass their own folders.
-using OutputFolderRule = std::function<wxString(const wxString& kind)>;
+// How a conversion finds its destination folder for a kind of result. The
+// program passes OutputFolder; tests pass their own folders.
+using OutputFolderRule = std::function<wxString(OutputKind kind)>;

@@ -85,10 +85,12 @@ std::string Excerpt(const std::string& bytes)
     return excerpt + (bytes.size() > 80 ? "..." : "");
 }
 
-// A worker that has taken the files and the request, or none.
-std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request, HandedFiles files)
+// A worker held to its memory that has taken the files and the request, or none.
+std::unique_ptr<WorkerProcess> Handed(std::unique_ptr<WorkerProcess> worker, const Record& request, HandedFiles files,
+                                      std::uint64_t memoryLimit)
 {
-    if (worker && worker->SendFiles(files.source, files.output) && worker->Send(EncodeRecord(request)))
+    if (worker && (memoryLimit == 0 || worker->LimitMemory(memoryLimit)) &&
+        worker->SendFiles(files.source, files.output) && worker->Send(EncodeRecord(request)))
         return worker;
     return nullptr;
 }
@@ -103,9 +105,10 @@ wxString WorkerExecutable()
 WorkerJob::WorkerJob(const Record& request, const WorkerOptions& options, HandedFiles files)
     : m_options(options), m_started(std::chrono::steady_clock::now()), m_lastNews(m_started)
 {
-    m_process = Handed(spareWorker.Take(options.executable), request, files);
+    m_process = Handed(spareWorker.Take(options.executable), request, files, options.memoryLimit);
     if (!m_process)
-        m_process = Handed(WorkerProcess::Start(FileSystemPath(options.executable)), request, files);
+        m_process =
+            Handed(WorkerProcess::Start(FileSystemPath(options.executable)), request, files, options.memoryLimit);
     if (!m_process)
     {
         Finish(WorkerEnd::Unusable, "it did not start, or did not take the request");

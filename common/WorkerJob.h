@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,7 +51,7 @@ struct WorkerRun
     // Reported. The program makes the box from its own table.
     std::optional<EndingReport> report;
     // What a size request reported; kept only when the run ended Reported.
-    std::optional<ReportedSize> size;
+    std::optional<PixelSize> size;
     // The last stage it reported, if any, and how much of it is done.
     std::optional<Stage> stage;
     Amount amount;
@@ -85,6 +86,9 @@ struct WorkerOptions
     std::function<void(const WorkerRun&)> onNews;
     // How many cores the conversion may keep busy; 0 for all of them.
     unsigned cores = 0;
+    // The most memory the worker may take: its share of a batch's budget;
+    // 0 for a lone worker's own limit, kWorkerMemoryLimit.
+    std::uint64_t memoryLimit = 0;
 };
 
 // One conversion in a worker, driven by its caller without blocking: start

@@ -12,7 +12,10 @@
 // the calls that reading and writing open descriptors, memory, threads, time
 // and the channel need; opening any file fails, and any other call (a socket,
 // a new process, execve, ptrace, signals to other processes, ...) ends the
-// worker with SIGSYS; and small limits on open files and file size.
+// worker with SIGSYS; and small limits on open files and file size. Where
+// Landlock has scopes, no signal leaves the worker by any route. Descriptors
+// take no owner and no signal (fcntl by command); no memory becomes
+// executable; a call of another architecture ends the whole process.
 // Builds with AddressSanitizer leave out Landlock and the seccomp filter: the
 // sanitizer's reports and its leak check at exit read /proc/self/maps, and
 // the leak check stops the process with ptrace.
@@ -28,6 +31,9 @@ struct Lockdown
 {
     bool noNewPrivileges = false;
     int landlockVersion = 0; // 0: the kernel has no Landlock
+    // Landlock keeps signals (a descriptor owner's among them) and abstract
+    // Unix sockets within the worker: from its sixth version on.
+    bool signalsScoped = false;
     bool systemCallFilter = false;
     bool limits = false;
 };

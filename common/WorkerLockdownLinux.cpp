@@ -6,6 +6,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Sanitizer.h"
 #include "common/WorkerProcess.h"
 
 namespace
@@ -50,6 +52,21 @@ struct FileSystemRuleset
 {
     int fd = -1;
     int version = 0;
+    bool scoped = false; // signals and abstract sockets kept within
+};
+
+// From the sixth version on, a ruleset can also keep its process from
+// signalling processes outside it (which covers the signal a descriptor's
+// owner gets, F_SETOWN) and from connecting to abstract Unix sockets.
+// Debian 12's headers predate them.
+constexpr std::uint64_t kScopeAbstractUnixSocket = 1 << 0;
+constexpr std::uint64_t kScopeSignal = 1 << 1;
+
+struct RulesetAttributes
+{
+    std::uint64_t handledAccessFs;
+    std::uint64_t handledAccessNet;
+    std::uint64_t scoped;
 };
 
 FileSystemRuleset NoFileSystemRuleset()
@@ -57,10 +74,13 @@ FileSystemRuleset NoFileSystemRuleset()
     const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (version <= 0)
         return {};
-    landlock_ruleset_attr ruleset{};
-    ruleset.handled_access_fs = FileSystemRights(static_cast<int>(version));
-    const long fd = syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0);
-    return fd < 0 ? FileSystemRuleset{} : FileSystemRuleset{static_cast<int>(fd), static_cast<int>(version)};
+    RulesetAttributes ruleset{FileSystemRights(static_cast<int>(version)), 0,
+                              version >= 6 ? kScopeAbstractUnixSocket | kScopeSignal : 0};
+    // An older kernel takes only the fields it knows.
+    const size_t size = version >= 6 ? sizeof ruleset : sizeof ruleset.handledAccessFs;
+    const long fd = syscall(SYS_landlock_create_ruleset, &ruleset, size, 0);
+    return fd < 0 ? FileSystemRuleset{}
+                  : FileSystemRuleset{static_cast<int>(fd), static_cast<int>(version), ruleset.scoped != 0};
 }
 
 int RestrictFileSystem(const FileSystemRuleset& ruleset)
@@ -94,17 +114,13 @@ constexpr int kAllowed[] = {
     SCMP_SYS(ftruncate),
     SCMP_SYS(fsync),
     SCMP_SYS(fdatasync),
-    SCMP_SYS(fcntl),
     SCMP_SYS(poll),
     SCMP_SYS(ppoll),
     SCMP_SYS(recvmsg),
-    SCMP_SYS(sendmsg),
     SCMP_SYS(recvfrom),
     SCMP_SYS(sendto),
-    SCMP_SYS(mmap),
     SCMP_SYS(munmap),
     SCMP_SYS(mremap),
-    SCMP_SYS(mprotect),
     SCMP_SYS(madvise),
     SCMP_SYS(brk),
     SCMP_SYS(futex),
@@ -145,8 +161,35 @@ constexpr int kRefused[] = {
     SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
 };
 
+// A descriptor's flags, and copies of it; not its owner, the signal it
+// sends (F_SETOWN, F_SETSIG, O_ASYNC: a way to signal any process of the
+// user), leases or notifications. Any other command ends the worker.
+constexpr scmp_datum_t kDescriptorCommands[] = {F_GETFD, F_SETFD, F_GETFL, F_DUPFD, F_DUPFD_CLOEXEC};
+
+bool AddDescriptorRules(scmp_filter_ctx filter)
+{
+    for (const scmp_datum_t command : kDescriptorCommands)
+        if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1, SCMP_A1(SCMP_CMP_EQ, command)) != 0)
+            return false;
+    const auto async = static_cast<scmp_datum_t>(O_ASYNC);
+    return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 2, SCMP_A1(SCMP_CMP_EQ, F_SETFL),
+                            SCMP_A2(SCMP_CMP_MASKED_EQ, async, 0)) == 0;
+}
+
+// Memory that is writable or executable, never executable memory made at
+// run time: no library the worker loads makes code once it is locked down,
+// so code brought in by a crafted file stays data.
+bool AddMemoryRules(scmp_filter_ctx filter)
+{
+    const auto exec = static_cast<scmp_datum_t>(PROT_EXEC);
+    return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, exec, 0)) == 0 &&
+           seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, exec, 0)) == 0;
+}
+
 bool AddRules(scmp_filter_ctx filter)
 {
+    if (!AddDescriptorRules(filter) || !AddMemoryRules(filter))
+        return false;
     for (const int call : kAllowed)
         if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) != 0)
             return false;
@@ -162,7 +205,11 @@ bool AddRules(scmp_filter_ctx filter)
         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
                          SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 &&
-        // fstat as glibc makes it: a descriptor and an empty path.
+        // fstat as glibc makes it: a descriptor and an empty path. The
+        // filter sees the path's address, not its characters, so a path
+        // that is not empty passes too when AT_EMPTY_PATH is set: the
+        // metadata of a file by name (existence, size, owner, times), never
+        // its contents.
         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
                          SCMP_A3(SCMP_CMP_MASKED_EQ, emptyPath, emptyPath)) == 0 &&
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(newfstatat), 1,
@@ -189,6 +236,11 @@ std::vector<sock_filter> CompiledFilter()
     // ends the worker as a refused call always did.
     const Filter filter(seccomp_init(SCMP_ACT_TRAP));
     if (!filter || !AddRules(filter.get()))
+        return {};
+    // A call of another architecture (x32's numbers among them) ends the
+    // whole worker, not just the calling thread, which would leave the rest
+    // waiting on it.
+    if (seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) != 0)
         return {};
     const int memory = static_cast<int>(syscall(SYS_memfd_create, "seccomp", 0));
     if (memory < 0)
@@ -319,11 +371,7 @@ bool FilterSystemCalls(std::vector<sock_filter>& program)
 
 // AddressSanitizer's leak check at exit reads /proc, which neither Landlock
 // nor the filter would let it open: its builds leave both out.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kFilesAndCallsLocked = false;
-#else
-constexpr bool kFilesAndCallsLocked = true;
-#endif
+constexpr bool kFilesAndCallsLocked = !kAddressSanitizer;
 
 // What the lockdown puts in force, made while the worker still waits for its
 // request, so that the lockdown itself is a few system calls.
@@ -372,6 +420,7 @@ Lockdown LockDown()
     done.limits = Limit(RLIMIT_NOFILE, kOpenFiles) && Limit(RLIMIT_FSIZE, kFileSize);
     done.noNewPrivileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
     done.landlockVersion = RestrictFileSystem(ahead.ruleset);
+    done.signalsScoped = done.landlockVersion > 0 && ahead.ruleset.scoped;
     done.systemCallFilter = FilterSystemCalls(ahead.program);
     return done;
 }

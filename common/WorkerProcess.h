@@ -20,6 +20,16 @@
 // hundreds of GiB that corrupt headers ask for, before they exhaust the machine.
 constexpr std::uint64_t kWorkerMemoryLimit = std::uint64_t(8) << 30;
 
+// The least a worker of a batch is given, however little memory the machine
+// has free: a 50-megapixel photo (about 150 MiB as 24-bit pixels, held two
+// or three times over while it is scaled and encoded) with the libraries,
+// threads and their stacks around it.
+constexpr std::uint64_t kWorkerMemoryFloor = std::uint64_t(2) << 30;
+
+// The memory the system could give processes now without swapping, as it
+// estimates it.
+std::uint64_t AvailableMemory();
+
 // The trace mask under which the program logs how each worker ended and why
 // one could not start; shown when WXTRACE names it.
 constexpr char kWorkerTrace[] = "quarbo.worker";
@@ -54,6 +64,9 @@ public:
     // be kNoNativeFile) and writes the record that names them: the worker
     // uses only what it is handed, and opens nothing itself.
     bool SendFiles(NativeFile source, NativeFile output);
+    // Lowers the most memory the worker may take to `bytes`, from outside
+    // it, where it cannot raise it again; call it before handing the work.
+    bool LimitMemory(std::uint64_t bytes);
     // Appends to `into` what the worker has written, waiting at most `wait`
     // for the first byte.
     ChannelRead Receive(std::string& into, std::chrono::milliseconds wait);

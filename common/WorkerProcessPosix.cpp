@@ -1,5 +1,6 @@
 #include "common/WorkerProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,8 +15,10 @@
 #include <cstring>
 #include <cstdlib>
 #include <condition_variable>
+#include <fstream>
 #include <deque>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -23,6 +26,7 @@
 
 #include <wx/log.h>
 
+#include "common/Sanitizer.h"
 #include "common/WorkerProtocol.h"
 
 extern char** environ;
@@ -71,14 +75,18 @@ bool WriteAll(int fd, const std::string& bytes)
 // The most descriptors one message may carry: a source and an output.
 constexpr size_t kMostHanded = 2;
 
-// Descriptors the program handed the worker, in the order they came, until
-// the worker takes them.
-std::vector<int> handedFiles;
-
-// Reads what is there, and keeps any descriptors that came with it. A
-// worker run by hand may read a plain file or a pipe instead of a socket.
-ssize_t ReadMessage(int fd, char* buffer, size_t size)
+// Reads what is there. Given `handed`, keeps any descriptors that came with
+// it there: only the worker takes descriptors, from the program. Without,
+// the read takes no control data, so the kernel closes any descriptor a
+// worker sent along. A worker run by hand may read a plain file or a pipe
+// instead of a socket.
+ssize_t ReadMessage(int fd, char* buffer, size_t size, std::vector<int>* handed)
 {
+    if (!handed)
+    {
+        const ssize_t n = recv(fd, buffer, size, 0);
+        return n < 0 && errno == ENOTSOCK ? read(fd, buffer, size) : n;
+    }
     iovec bytes{buffer, size};
     alignas(cmsghdr) char control[CMSG_SPACE(kMostHanded * sizeof(int))];
     msghdr message{};
@@ -95,9 +103,9 @@ ssize_t ReadMessage(int fd, char* buffer, size_t size)
             const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
             for (size_t i = 0; i < count; ++i)
             {
-                int handed;
-                std::memcpy(&handed, CMSG_DATA(part) + i * sizeof(int), sizeof handed);
-                handedFiles.push_back(handed);
+                int descriptor;
+                std::memcpy(&descriptor, CMSG_DATA(part) + i * sizeof(int), sizeof descriptor);
+                handed->push_back(descriptor);
             }
         }
     return n;
@@ -129,7 +137,7 @@ bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int
 }
 
 // Both sides read through here; a negative wait waits as long as it takes.
-ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds)
+ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds, std::vector<int>* handed = nullptr)
 {
     pollfd watch{fd, POLLIN, 0};
     int ready;
@@ -141,7 +149,7 @@ ChannelRead ReadAvailable(int fd, std::string& into, int waitMilliseconds)
         return ChannelRead::Quiet;
     char buffer[4096];
     ssize_t n;
-    while ((n = ReadMessage(fd, buffer, sizeof buffer)) < 0 && errno == EINTR)
+    while ((n = ReadMessage(fd, buffer, sizeof buffer, handed)) < 0 && errno == EINTR)
         continue;
     if (n < 0)
         return ChannelRead::Failed;
@@ -175,13 +183,19 @@ std::vector<std::string> WorkerEnvironment()
     return environment;
 }
 
-// Starts the executable with `channel` as its standard input and output.
+// Starts the executable with `channel` as its standard input and output,
+// its standard error the null device unless worker traces are on, and no
+// other descriptor: whatever the program inherited from its own starter
+// (a launcher's leaked file, the terminal) stays out of the worker's reach.
 pid_t SpawnHere(const std::filesystem::path& executable, int channel)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
+    if (!wxLog::IsAllowedTraceMask(kWorkerTrace))
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     const std::string path = executable.native();
     char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
     std::vector<std::string> environment = WorkerEnvironment();
@@ -357,6 +371,41 @@ long WorkerProcess::Id() const
     return m_handles->pid;
 }
 
+bool WorkerProcess::LimitMemory(std::uint64_t bytes)
+{
+    if (kAddressSanitizer) // as in WorkerSide::SetUp
+        return true;
+    // Soft and hard alike: the worker, no privileged process, cannot raise
+    // either again.
+    const rlimit limit{bytes, bytes};
+    return prlimit(m_handles->pid, RLIMIT_AS, &limit, nullptr) == 0;
+}
+
+std::uint64_t AvailableMemory()
+{
+    std::ifstream info("/proc/meminfo");
+    for (std::string name; info >> name;)
+    {
+        std::uint64_t kib = 0;
+        info >> kib;
+        if (name == "MemAvailable:")
+            return kib << 10;
+        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return kWorkerMemoryLimit;
+}
+
+namespace
+{
+// Descriptors the program handed the worker, in the order they came, until
+// the worker takes them: the worker's own, read and taken on its one thread.
+std::vector<int>& HandedFiles()
+{
+    static std::vector<int> handed;
+    return handed;
+}
+} // namespace
+
 namespace WorkerSide
 {
 void SetUp()
@@ -369,10 +418,12 @@ void SetUp()
     pollfd channel{STDIN_FILENO, POLLRDHUP, 0};
     if (poll(&channel, 1, 0) == 1 && (channel.revents & (POLLHUP | POLLRDHUP)))
         std::_Exit(1);
-#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer reserves terabytes of shadow memory up front
-    const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
+    // AddressSanitizer reserves terabytes of shadow memory up front.
+    if (!kAddressSanitizer)
+    {
+        const rlimit limit{kWorkerMemoryLimit, kWorkerMemoryLimit};
+        setrlimit(RLIMIT_AS, &limit);
+    }
 }
 
 bool Send(const std::string& bytes)
@@ -382,14 +433,15 @@ bool Send(const std::string& bytes)
 
 ChannelRead Receive(std::string& into, std::optional<std::chrono::milliseconds> wait)
 {
-    return ReadAvailable(STDIN_FILENO, into, wait ? static_cast<int>(wait->count()) : -1);
+    return ReadAvailable(STDIN_FILENO, into, wait ? static_cast<int>(wait->count()) : -1, &HandedFiles());
 }
 
 NativeFile HandedFile(const std::string& name)
 {
     const std::optional<unsigned> index = FieldNumber(name);
-    if (!index || *index >= handedFiles.size())
+    std::vector<int>& handed = HandedFiles();
+    if (!index || *index >= handed.size())
         return kNoNativeFile;
-    return std::exchange(handedFiles[*index], -1);
+    return std::exchange(handed[*index], -1);
 }
 } // namespace WorkerSide

@@ -85,13 +85,15 @@ Pipe MakePipe()
     return {KernelHandle(read), KernelHandle(write)};
 }
 
-// Where the worker's diagnostics go: the program's own standard error if it
-// has one, the null device otherwise (a windowed program has none).
+// Where the worker's diagnostics go: the null device, unless worker traces
+// are on and the program has a standard error of its own (a windowed
+// program has none). A worker that could always write there could forge
+// the program's trace lines and send escape sequences to its console.
 KernelHandle ErrorOutput()
 {
     HANDLE own = GetStdHandle(STD_ERROR_HANDLE);
     HANDLE copy = nullptr;
-    if (own && own != INVALID_HANDLE_VALUE &&
+    if (wxLog::IsAllowedTraceMask(kWorkerTrace) && own && own != INVALID_HANDLE_VALUE &&
         DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
         return KernelHandle(copy);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -230,6 +232,20 @@ bool WorkerProcess::SendFiles(NativeFile source, NativeFile output)
         names[i] = std::to_string(reinterpret_cast<std::uintptr_t>(theirs));
     }
     return WriteAll(m_handles->toWorker.Get(), EncodeRecord(FilesRecord(names[0], names[1])));
+}
+
+bool WorkerProcess::LimitMemory(std::uint64_t bytes)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = WorkerJobLimits();
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(bytes);
+    return SetInformationJobObject(m_handles->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+std::uint64_t AvailableMemory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : kWorkerMemoryLimit;
 }
 
 ChannelRead WorkerProcess::Receive(std::string& into, std::chrono::milliseconds wait)

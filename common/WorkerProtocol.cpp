@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <utility>
 
 namespace
 {
-// Requests are laid out by their own job (image/ImageJob.cpp,
-// audio/AudioJob.cpp), whose readers check their fields.
+// Requests are laid out by their own medium (image/ImageRequest.cpp,
+// audio/AudioRequest.cpp), whose readers check their fields.
 constexpr size_t kLaidOutByItsJob = SIZE_MAX;
 
 struct KindInfo
@@ -30,7 +29,25 @@ const KindInfo kKinds[] = {
     {RecordKind::Size, "size", 2},
 };
 
-const char* const kStageNames[] = {"opening", "converting", "writing"};
+struct StageInfo
+{
+    Stage stage;
+    const char* name;
+};
+
+const StageInfo kStages[] = {
+    {Stage::Opening, "opening"},
+    {Stage::Converting, "converting"},
+    {Stage::Writing, "writing"},
+};
+
+const char* StageName(Stage stage)
+{
+    for (const StageInfo& info : kStages)
+        if (info.stage == stage)
+            return info.name;
+    return "";
+}
 
 const KindInfo* Info(const Record& record)
 {
@@ -169,8 +186,7 @@ Record HelloRecord()
 
 Record StageRecord(Stage stage, Amount amount)
 {
-    return MakeRecord(RecordKind::Stage, {kStageNames[static_cast<int>(stage)], std::to_string(amount.done),
-                                          std::to_string(amount.total)});
+    return MakeRecord(RecordKind::Stage, {StageName(stage), std::to_string(amount.done), std::to_string(amount.total)});
 }
 
 Record OutcomeRecord(const Outcome& outcome)
@@ -200,9 +216,9 @@ std::optional<Stage> StageFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::Stage)
         return std::nullopt;
-    for (size_t i = 0; i < std::size(kStageNames); ++i)
-        if (record[1] == kStageNames[i])
-            return static_cast<Stage>(i);
+    for (const StageInfo& info : kStages)
+        if (record[1] == info.name)
+            return info.stage;
     return std::nullopt;
 }
 
@@ -227,7 +243,7 @@ std::optional<EndingReport> ReportFromRecord(const Record& record)
     return EndingReport{static_cast<size_t>(*ending), record[2]};
 }
 
-std::optional<ReportedSize> SizeFromRecord(const Record& record)
+std::optional<PixelSize> SizeFromRecord(const Record& record)
 {
     if (KindOf(record) != RecordKind::Size)
         return std::nullopt;
@@ -235,5 +251,5 @@ std::optional<ReportedSize> SizeFromRecord(const Record& record)
     const std::optional<long> height = Number(record[2]);
     if (!width || !height)
         return std::nullopt;
-    return ReportedSize{static_cast<unsigned>(*width), static_cast<unsigned>(*height)};
+    return PixelSize{static_cast<unsigned>(*width), static_cast<unsigned>(*height)};
 }

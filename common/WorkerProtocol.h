@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include "common/Outcome.h"
+#include "common/PixelSize.h"
 #include "common/Progress.h"
 
 // The conversation between the program and its conversion worker: records of
@@ -35,16 +36,11 @@ struct EndingReport
     std::string detail;
 };
 
-// An image's size as the worker reports it.
-struct ReportedSize
-{
-    unsigned width = 0;
-    unsigned height = 0;
-};
-
 // Raised whenever a record changes shape or meaning: the program and a worker
 // of another build then refuse each other instead of misreading each other.
-constexpr int kProtocolVersion = 6;
+// tests/golden/ pins each version's bytes, so a change of shape fails its
+// test until this is raised.
+constexpr int kProtocolVersion = 8;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind
@@ -52,12 +48,12 @@ enum class RecordKind
     Hello,        // worker, at once on starting: the protocol version it speaks
     Files,        // program, before a request: the names of the source and the
                   // output it hands over (empty for none)
-    ImageRequest, // program: what image/ImageJob.cpp lays out
-    AudioRequest, // program: what audio/AudioJob.cpp lays out
+    ImageRequest, // program: what image/ImageRequest.cpp lays out
+    AudioRequest, // program: what audio/AudioRequest.cpp lays out
     Stage,        // worker: the stage it enters and how much of it is done, again
                   // for each block of a long copy
     Outcome,      // worker, last: the ending of its procedure's table and its detail
-    SizeRequest,  // program: the picture whose size the dialog's fields show (image/ImageJob.cpp)
+    SizeRequest,  // program: the picture whose size the dialog's fields show (image/ImageRequest.cpp)
     Size,         // worker, last: that image's width and height
 };
 
@@ -119,4 +115,4 @@ std::optional<Stage> StageFromRecord(const Record& record);
 // How much of its stage a stage record says is done; nothing counted when unreadable.
 Amount AmountFromRecord(const Record& record);
 std::optional<EndingReport> ReportFromRecord(const Record& record);
-std::optional<ReportedSize> SizeFromRecord(const Record& record);
+std::optional<PixelSize> SizeFromRecord(const Record& record);

@@ -12,10 +12,13 @@
 
 #include "common/Batch.h"
 #include "common/BatchSources.h"
+#include "common/gui/AccessibleLabel.h"
 #include "common/gui/ConversionRun.h"
+#include "common/gui/DialogKeys.h"
 #include "common/gui/DialogWorkerOptions.h"
 #include "common/gui/FileDialogWildcard.h"
 #include "common/gui/FileDrop.h"
+#include "common/gui/ReceivedFiles.h"
 #include "common/gui/PickedFile.h"
 #include "common/gui/ProgramIcons.h"
 #include "common/gui/WindowLayout.h"
@@ -54,21 +57,25 @@ ImageConverter::ImageConverter(wxWindow* parent)
     SetIcons(ProgramIcons());
     SizeWithinDisplay(this, wxSize(800, 700));
     wxWindow* panel = NewContentPanel(this);
-    // Creation order is the keyboard order: fields, "Seleziona file", "Converti", list.
-    m_widthCtrl = CreateSizeField(panel);
-    m_heightCtrl = CreateSizeField(panel);
+    // Creation order is the keyboard order, and the screen's: file, folder,
+    // format, width, height, "Converti". Each label comes just before what it names.
     auto* heading = CreateLabel(panel, "Converti o scala immagine");
-    auto* formatLabel = CreateLabel(panel, "Converti in:");
     auto* selectButton = CreateButton(panel, "Seleziona file");
     auto* folderButton = CreateButton(panel, "Seleziona cartella");
-    auto* widthLabel = CreateLabel(panel, "Larghezza:");
-    auto* heightLabel = CreateLabel(panel, "Altezza:");
-    auto* convertButton = CreateButton(panel, "Converti");
+    auto* formatLabel = CreateLabel(panel, "Converti in:");
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), ImageFormatLabels(), 0,
                                   wxDefaultValidator, "choice");
     m_formatChoice->SetSelection(0);
+    auto* widthLabel = CreateLabel(panel, "Larghezza:");
+    m_widthCtrl = CreateSizeField(panel);
+    auto* heightLabel = CreateLabel(panel, "Altezza:");
+    m_heightCtrl = CreateSizeField(panel);
+    auto* convertButton = CreateButton(panel, "Converti");
     // Below "Converti", so that it moves nothing above it.
     m_selectionLine = CreateLabel(panel, wxEmptyString);
+    NameByLabel(formatLabel, m_formatChoice);
+    NameByLabel(widthLabel, m_widthCtrl);
+    NameByLabel(heightLabel, m_heightCtrl);
 
     heading->SetFont(TitleFont());
     formatLabel->SetFont(LabelFont());
@@ -88,6 +95,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
 
     selectButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { SelectFiles(paths); }));
+    CloseOnEscape(this);
 
     selectButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFile, this);
     folderButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFolder, this);
@@ -111,17 +119,20 @@ void ImageConverter::OnSelectFolder(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
-void ImageConverter::SelectFiles(const wxArrayString& paths)
+void ImageConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
+    m_leftOut = leftOut;
     m_selectionLine->SetLabel(BatchTexts::Selection(paths));
     RelayoutColumn(m_selectionLine->GetParent());
     UpdateSizeFields();
 }
 
-void ImageConverter::AddFiles(const wxArrayString& paths)
+void ImageConverter::AddFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
-    SelectFiles(JoinedSelection(m_selectedPaths, paths));
+    std::vector<FileResult> allLeftOut = m_leftOut;
+    allLeftOut.insert(allLeftOut.end(), leftOut.begin(), leftOut.end());
+    SelectFiles(JoinedSelection(m_selectedPaths, paths), allLeftOut);
 }
 
 void ImageConverter::OnFormatChanged(wxCommandEvent&)
@@ -147,11 +158,14 @@ void ImageConverter::OnConvert(wxCommandEvent&)
             return ConvertImageInWorker(request, options, subfolder);
         };
     };
-    ConversionPlan plan(m_selectedPaths, label, IsImageFileName, conversionFor);
+    ConversionPlan plan(m_selectedPaths, label, IsImageFileName, conversionFor, m_leftOut);
     const RunResults run = RunConversions(this, plan);
-    ReportRun(nullptr, run, kImageBatch);
+    ReportRun(nullptr, run, kImageBatch, label);
     if (!run.queued.empty())
-        SelectFiles(run.queued);
+    {
+        const ReceivedFiles queued = SortReceivedFilesFor(FileKind::Image, run.queued);
+        SelectFiles(queued.chosen, queued.leftOut);
+    }
 }
 
 // A folder may hold one picture or thousands: it is a batch either way.

@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 
-#include "image/ImageJob.h"
-#include "image/PixelSize.h"
+#include "common/Batch.h"
+#include "common/PixelSize.h"
+#include "image/ImageRequest.h"
 
 class wxChoice;
 class wxStaticText;
@@ -20,10 +22,11 @@ public:
     explicit ImageConverter(wxWindow* parent);
 
     // Takes these files as "Seleziona file" would (a drop does the same).
-    void SelectFiles(const wxArrayString& paths);
-    // Adds these files to the selection: the files later starts of the
-    // program hand over while the dialog is open.
-    void AddFiles(const wxArrayString& paths);
+    // Files left out of those handed over are named in the batch's box.
+    void SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut = {});
+    // Adds these to the selection and to those left out: what later starts
+    // of the program hand over while the dialog is open.
+    void AddFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut);
 
 private:
     void OnSelectFile(wxCommandEvent& event);
@@ -43,4 +46,5 @@ private:
     // What the size fields were given from the first picture's own size,
     // while they still show it.
     std::optional<std::pair<wxString, wxString>> m_ownSizeShown;
+    std::vector<FileResult> m_leftOut;
 };

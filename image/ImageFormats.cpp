@@ -1,8 +1,10 @@
 #include "image/ImageFormats.h"
 
-#include <wx/filename.h>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
-#include "image/IconFile.h"
+#include <wx/filename.h>
 
 namespace
 {
@@ -18,32 +20,45 @@ constexpr ImageFormat kFormats[] = {
     {"TIFF", FIF_TIFF, true, std::nullopt, 0, true},
     {"TGA", FIF_TARGA, true, std::nullopt, 0, false},
 };
-// Read through libheif, never written.
-constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif"};
+// Read, never written: HEIF and AVIF through libheif, JPEG XL through libjxl,
+// camera files through FreeImage's LibRaw, and GIF through FreeImage.
+constexpr const char* kReadOnlyExtensions[] = {"heic", "heif", "avif", "jxl", "dng", "cr2", "cr3",
+                                               "nef",  "arw",  "raf",  "orf", "rw2", "gif"};
 
-wxString ReadOnlyPatterns()
+// Every extension the image dialog reads: the targets' in the list's order,
+// then those only read.
+std::vector<wxString> ReadExtensions()
 {
-    wxString patterns;
-    for (const char* extension : kReadOnlyExtensions)
-        patterns += wxString(";*.") + extension;
-    return patterns;
+    std::vector<wxString> extensions;
+    for (const ImageFormat& format : kFormats)
+        extensions.push_back(wxString(format.label).Lower());
+    extensions.insert(extensions.end(), std::begin(kReadOnlyExtensions), std::end(kReadOnlyExtensions));
+    return extensions;
+}
+
+wxString Filter(const wxString& description, const wxString& patterns)
+{
+    return description + " (" + patterns + ")|" + patterns;
 }
 } // namespace
 
 wxString ImageSourceWildcard()
 {
-    return "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga" + ReadOnlyPatterns() +
-           ")|*.bmp;*.xpm;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.ico;*.tga;*.webp" + ReadOnlyPatterns();
+    const std::vector<wxString> extensions = ReadExtensions();
+    wxString all;
+    for (const wxString& extension : extensions)
+        all += (all.empty() ? "*." : ";*.") + extension;
+    wxString wildcard = Filter("Tutti i formati letti", all);
+    for (const wxString& extension : extensions)
+        wildcard += "|" + Filter(extension.Upper(), "*." + extension);
+    return wildcard;
 }
 
 bool IsImageExtension(const wxString& extension)
 {
-    if (FindImageFormat(extension))
-        return true;
-    for (const char* readOnly : kReadOnlyExtensions)
-        if (extension.IsSameAs(readOnly, false))
-            return true;
-    return false;
+    const std::vector<wxString> extensions = ReadExtensions();
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const wxString& known) { return extension.IsSameAs(known, false); });
 }
 
 wxArrayString ImageFormatLabels()

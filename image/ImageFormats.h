@@ -8,6 +8,10 @@
 
 #include "image/FreeImageInclude.h"
 
+// The longest side an icon's directory can record (a byte, 0 for 256): the
+// ICO entry's size limit.
+constexpr unsigned kLargestIconSide = 256;
+
 // One entry of the image dialog's list and what the conversion does for it.
 struct ImageFormat
 {
@@ -30,8 +34,9 @@ struct ImageFormat
 // The labels of the image dialog's list, in the order it shows them.
 wxArrayString ImageFormatLabels();
 
-// The file dialog's wildcard: every target's extension, and the formats that
-// are read but not written (HEIC/HEIF and AVIF photos).
+// The file dialog's wildcard: first every format the dialog reads (each
+// target's extension, then the formats read but not written: HEIC/HEIF, AVIF
+// and JPEG XL photos, camera files, GIF), then each of those alone.
 wxString ImageSourceWildcard();
 
 // Whether a file with this extension (any case, without the dot) is a

@@ -1,68 +1,9 @@
 #include "image/ImageJob.h"
 
-#include <climits>
-#include <string>
-
-#include <wx/wxcrt.h>
-
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
 #include "common/SourceFile.h"
-#include "image/ImageFormats.h"
 #include "image/ImageOutcomes.h"
-
-namespace
-{
-// The fields of an image request, in order after the record's name.
-enum ImageRequestField : std::size_t
-{
-    kSourcePath = 1,
-    kLabel,
-    kWidthText,
-    kHeightText,
-    kCores,
-    kHeightFollowsPicture,
-    kWidthRule,
-    kImageRequestLength,
-};
-
-// The field of a size request: the picture's path.
-enum SizeRequestField : std::size_t
-{
-    kPicturePath = 1,
-    kSizeRequestLength,
-};
-} // namespace
-
-int ReadSizeField(const wxString& text)
-{
-    // wxAtoi itself truncates a 64-bit long, so "4294967297" would read as 1:
-    // a value beyond the int range gives the nearest limit instead.
-    const long value = wxAtol(text);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-std::optional<Outcome> ImageRequestRefusal(const ImageRequest& request)
-{
-    if (request.sourcePath.empty())
-        return ImageOutcome(ImageEnding::NoFile);
-    const int width = ReadSizeField(request.widthText);
-    // A batch's pictures each keep their own ratio, so the height field is
-    // not theirs; the width alone must then make a valid (square) result.
-    const int height = request.heightFollowsPicture ? width : ReadSizeField(request.heightText);
-    if (width < 1 || height < 1)
-        return ImageOutcome(ImageEnding::SizeBelowOne);
-    const ImageFormat* target = FindImageFormat(request.label);
-    if (target && ExceedsSizeLimit(*target, width, height))
-        return ImageOutcome(ImageEnding::IconTooLarge);
-    if (!target)
-        return ImageOutcome(ImageEnding::UnsupportedTarget);
-    return std::nullopt;
-}
 
 std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxString& outputPath)
 {
@@ -93,61 +34,36 @@ Outcome ImageFailureAt(std::optional<Stage> stage)
     }
 }
 
-Record ImageRequestRecord(const ImageRequest& request)
+Outcome ConvertImageInto(const ImageRequest& request, const OutputFolderRule& outputFolder,
+                         const ImageConversionStep& convert)
 {
-    return MakeRecord(RecordKind::ImageRequest,
-                      {FieldOfText(request.sourcePath), FieldOfText(request.label), FieldOfText(request.widthText),
-                       FieldOfText(request.heightText), std::to_string(request.cores),
-                       request.heightFollowsPicture ? "1" : "0", std::to_string(static_cast<unsigned>(request.width))});
-}
-
-std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::ImageRequest || record.size() != kImageRequestLength)
-        return std::nullopt;
-    const std::optional<unsigned> cores = FieldNumber(record[kCores]);
-    const std::optional<unsigned> heightFollows = FieldNumber(record[kHeightFollowsPicture]);
-    const std::optional<unsigned> width = FieldNumber(record[kWidthRule]);
-    if (!cores || !heightFollows || *heightFollows > 1 || !width ||
-        *width > static_cast<unsigned>(ImageRequest::Width::AtMostOwn))
-        return std::nullopt;
-    return ImageRequest{TextOfField(record[kSourcePath]),
-                        TextOfField(record[kLabel]),
-                        TextOfField(record[kWidthText]),
-                        TextOfField(record[kHeightText]),
-                        *cores,
-                        *heightFollows == 1,
-                        static_cast<ImageRequest::Width>(*width)};
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+    const wxString folder = outputFolder(OutputKind::Images);
+    // Said for what it is, before any file is opened: otherwise it shows up
+    // as the result's failed write.
+    if (!OutputFolderMade(folder))
+        return ImageOutcome(ImageEnding::FolderNotCreated);
+    const wxString outputPath = OutputFilePath(folder, request.sourcePath, request.label);
+    if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
+        return *refusal;
+    SourceFile source = SourceFile::Open(request.sourcePath);
+    OutputFile output(outputPath);
+    return PublishedImage(convert(request, source, output), source, output);
 }
 
 Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options, const wxString& subfolder)
 {
     request.cores = options.cores;
-    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
-        return *refusal;
-    const wxString outputPath =
-        OutputFilePath(OutputFolderFor(OutputKind::Images, subfolder), request.sourcePath, request.label);
-    if (const std::optional<Outcome> refusal = ImageTargetRefusal(request.sourcePath, outputPath))
-        return *refusal;
-    const SourceFile source = SourceFile::Open(request.sourcePath);
-    OutputFile output(outputPath);
-    const auto fromReport = [](const EndingReport& report) {
-        return ImageOutcomeFromReport(report.ending, report.detail);
+    const auto inWorker = [&options](const ImageRequest& asked, SourceFile& source, OutputFile& output) {
+        const auto fromReport = [](const EndingReport& report) {
+            return ImageOutcomeFromReport(report.ending, report.detail);
+        };
+        const WorkerRun run = RunWorker(ImageRequestRecord(asked), options, {source.Handle(), output.Handle()});
+        return SuperviseConversion(run, fromReport, ImageFailureAt);
     };
-    const WorkerRun run = RunWorker(ImageRequestRecord(request), options, {source.Handle(), output.Handle()});
-    return PublishedImage(SuperviseConversion(run, fromReport, ImageFailureAt), source, output);
-}
-
-Record ImageSizeRequestRecord(const wxString& path)
-{
-    return MakeRecord(RecordKind::SizeRequest, {FieldOfText(path)});
-}
-
-std::optional<wxString> ImageSizeRequestFromRecord(const Record& record)
-{
-    if (KindOf(record) != RecordKind::SizeRequest || record.size() != kSizeRequestLength)
-        return std::nullopt;
-    return TextOfField(record[kPicturePath]);
+    const auto mirrored = [&subfolder](OutputKind kind) { return OutputFolderFor(kind, subfolder); };
+    return ConvertImageInto(request, mirrored, inWorker);
 }
 
 std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)
@@ -160,8 +76,5 @@ std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions o
     const SourceFile source = SourceFile::Open(path);
     if (!source.IsOpen())
         return std::nullopt;
-    const std::optional<ReportedSize> size = RunWorker(ImageSizeRequestRecord(path), options, {source.Handle()}).size;
-    if (!size)
-        return std::nullopt;
-    return PixelSize{size->width, size->height};
+    return RunWorker(ImageSizeRequestRecord(path), options, {source.Handle()}).size;
 }

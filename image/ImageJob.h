@@ -1,63 +1,39 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <wx/string.h>
 
 #include "common/Outcome.h"
 #include "common/OutputFile.h"
-#include "common/Progress.h"
+#include "common/OutputPaths.h"
 #include "common/SourceFile.h"
 #include "common/WorkerJob.h"
 #include "common/WorkerProtocol.h"
-#include "image/PixelSize.h"
+#include "image/ImageRequest.h"
+#include "common/PixelSize.h"
 
-// The program's side of an image conversion: what the dialog asks for, how
-// the request travels to the worker, and what the user is told when the
-// worker cannot answer. Nothing here decodes a picture.
+// The program's side of an image conversion: handing the request over,
+// supervising the worker, and putting the result in place. Nothing here
+// decodes a picture.
 
-// What the image dialog hands over when "Converti" is pressed.
-struct ImageRequest
-{
-    wxString sourcePath;
-    wxString label;
-    wxString widthText;
-    wxString heightText;
-    // How many cores scaling may keep busy; 0 for all of them. A conversion
-    // in a worker gets the share its options give it.
-    unsigned cores = 0;
-    // In a batch the height field shows one picture's height, and each
-    // picture's own aspect ratio gives its result's height: the field is
-    // then not read at all.
-    bool heightFollowsPicture = false;
-    // In a batch, how the width field bounds each picture: a batch must not
-    // enlarge a picture the user never asked to enlarge.
-    enum class Width : unsigned
-    {
-        // As typed: a single file, whatever the fields say.
-        AsTyped,
-        // The fields still show the first picture's own size, untouched:
-        // every picture keeps its own size.
-        OwnEach,
-        // A width was typed: a picture narrower than it keeps its own size.
-        AtMostOwn,
-    };
-    Width width = Width::AsTyped;
-};
-
-// A size field read as atoi reads it where int and long have the same width.
-int ReadSizeField(const wxString& text);
-
-// What is refused before any file is opened, from the request alone: no
-// file, a size below 1 x 1, an icon too large, an unknown target.
-std::optional<Outcome> ImageRequestRefusal(const ImageRequest& request);
 // A result that would take the place of its own source.
 std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxString& outputPath);
 // A conversion's outcome once its output is put in place, with the source's
 // dates: a failure to do so is a failed write; any other outcome drops the
 // output.
 Outcome PublishedImage(const Outcome& outcome, const SourceFile& source, OutputFile& output);
+
+// What converts once the program has opened the source and started the output.
+using ImageConversionStep = std::function<Outcome(const ImageRequest& request, SourceFile& source, OutputFile& output)>;
+
+// The program's flow around one conversion, whoever converts: the refusals,
+// opening the source and starting the output in the folder the rule gives
+// for image results, `convert`, and putting the result in place.
+Outcome ConvertImageInto(const ImageRequest& request, const OutputFolderRule& outputFolder,
+                         const ImageConversionStep& convert);
 
 // Converts and scales one image in a worker process, for files from anywhere:
 // the program opens the source and starts the output, the worker reads and
@@ -75,12 +51,6 @@ constexpr std::chrono::seconds kSizeReadLimit{2};
 // (by the path's extension, turned upright); none when the file is not a
 // regular file, cannot be read or the read takes longer than the limit.
 std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options);
-
-// How a request travels to the worker.
-Record ImageRequestRecord(const ImageRequest& request);
-std::optional<ImageRequest> ImageRequestFromRecord(const Record& record);
-Record ImageSizeRequestRecord(const wxString& path);
-std::optional<wxString> ImageSizeRequestFromRecord(const Record& record);
 
 // What the user is told when the worker stops in a stage without an outcome.
 Outcome ImageFailureAt(std::optional<Stage> stage);

@@ -17,6 +17,7 @@ enum class ImageEnding
     SizeBelowOne,
     IconTooLarge,
     UnsupportedTarget,
+    FolderNotCreated,
     SourceIsTarget,
     UnreadableSource,
     CannotResize,
@@ -32,6 +33,11 @@ inline constexpr OutcomeRow<ImageEnding> kImageOutcomes[] = {
     {ImageEnding::IconTooLarge, "Errore", "La dimensione di un file .ICO non puo' essere superiore a 256x256",
      wxICON_ERROR},
     {ImageEnding::UnsupportedTarget, "Errore", "Formato di destinazione non supportato o non selezionato.",
+     wxICON_ERROR},
+    {ImageEnding::FolderNotCreated, "Errore",
+     "La cartella Conversioni non può essere creata accanto al pro"
+     "gramma, perché la cartella del programma non è scrivibile: installa il programma in una cartella tua, come "
+     "spiega il file README, e riprova.",
      wxICON_ERROR},
     {ImageEnding::SourceIsTarget, "Errore",
      "Il file di origine coincide con il file di destinazione: scegli un altro formato.", wxICON_ERROR},

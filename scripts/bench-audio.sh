@@ -8,22 +8,27 @@
 #   scripts/bench-audio.sh            # 5 timed runs per command
 #   RUNS=9 scripts/bench-audio.sh
 #   ONLY='96k' RUNS=9 scripts/bench-audio.sh
+#   ONLY=tags scripts/bench-audio.sh  # only the tags' cost and the sizes
 #                                     # only the conversions whose names match,
 #                                     # without the memory and worker tables
 #
 # It also times the 60-minute source through the program's worker process, as
-# the program runs it (with its progress reports), to WAV, and its MP3 to WAV.
+# the program runs it (with its progress reports), to WAV, and its MP3 to WAV;
+# what writing the tags and a cover costs a 3-minute MP3 to MP3 (the same
+# source with and without them); and the sizes the lossy targets give for
+# 3 minutes of music and of a spoken memo (espeak-ng), against LAME's and
+# Vorbis' own defaults.
 #
-# Matched settings: libsndfile's default MP3 encoder is LAME VBR quality 4
-# (ffmpeg -q:a 4), its Vorbis encoder quality 0.4 (ffmpeg -q:a 4), and its
-# WAV target 16-bit PCM (pcm_s16le). The M4A source is AAC at 160 kb/s.
+# Matched settings: the program writes MP3 as LAME VBR V2, the standard preset
+# (ffmpeg -q:a 2), Vorbis at quality 6 (ffmpeg -q:a 6), and WAV as 16-bit PCM
+# (pcm_s16le). The M4A source is AAC at 160 kb/s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 BUILD_DIR=${QUARBO_BUILD_DIR:-build/bench-audio}
 
-scripts/install-deps.sh sox ffmpeg lame hyperfine time jq bc
+scripts/install-deps.sh sox ffmpeg lame hyperfine time jq bc espeak-ng
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target bench_audio_convert convertitore-quarbo-worker -j2 >/dev/null
@@ -73,13 +78,13 @@ ffmpeg_to() { # <source> <codec settings> <extension>: ffmpeg's own command
 
 # label | source | quarbo's target | the peer's command
 conversions=(
-    "WAV->MP3|music10.wav|MP3|$(ffmpeg_to music10.wav "-c:a libmp3lame -q:a 4" mp3)"
-    "WAV->OGG|music10.wav|OGG|$(ffmpeg_to music10.wav "-c:a libvorbis -q:a 4" ogg)"
+    "WAV->MP3|music10.wav|MP3|$(ffmpeg_to music10.wav "-c:a libmp3lame -q:a 2" mp3)"
+    "WAV->OGG|music10.wav|OGG|$(ffmpeg_to music10.wav "-c:a libvorbis -q:a 6" ogg)"
     "WAV->WAV|music10.wav|WAV|$(ffmpeg_to music10.wav "-c:a pcm_s16le" wav)"
     "OGG->WAV|music10.ogg|WAV|$(ffmpeg_to music10.ogg "-c:a pcm_s16le" wav)"
-    "M4A->MP3|music10.m4a|MP3|$(ffmpeg_to music10.m4a "-c:a libmp3lame -q:a 4" mp3)"
+    "M4A->MP3|music10.m4a|MP3|$(ffmpeg_to music10.m4a "-c:a libmp3lame -q:a 2" mp3)"
     "M4A->WAV|music10.m4a|WAV|$(ffmpeg_to music10.m4a "-c:a pcm_s16le" wav)"
-    "96k->MP3|music10-96k.wav|MP3|sox $work/music10-96k.wav -t wav - rate 48k | lame --quiet -V 4 - $work/peer/out.mp3"
+    "96k->MP3|music10-96k.wav|MP3|sox $work/music10-96k.wav -t wav - rate 48k | lame --quiet -V 2 - $work/peer/out.mp3"
 )
 
 if [ -n "${ONLY:-}" ]; then
@@ -89,6 +94,69 @@ fi
 median() { # <hyperfine json> <index>
     jq -r ".results[$2].median" "$1"
 }
+
+time_pair() { # <json> <command> <command>: hyperfine, its messages kept aside unless it fails
+    if ! hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$1" "$2" "$3" \
+        >/dev/null 2>"$work/hyperfine.log"; then
+        cat "$work/hyperfine.log" >&2
+        exit 1
+    fi
+}
+
+tags_and_sizes() {
+    echo
+    echo "Making the 3-minute sources: music, a spoken memo, and an MP3 of the music"
+    echo "with every tag and a 1000 x 1000 cover, and the same MP3 without them..."
+    make_music 3 "$work/music3.wav"
+    text="Promemoria per domani: chiamare il fornitore alle nove, poi la riunione sul bilancio."
+    for _ in $(seq 40); do echo "$text"; done >"$work/memo.txt"
+    espeak-ng -v it -s 150 -f "$work/memo.txt" -w "$work/memo-raw.wav"
+    sox "$work/memo-raw.wav" -r 44100 -c 1 -b 16 "$work/memo.wav" trim 0 180
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1000x1000 -frames:v 1 -q:v 3 "$work/cover.jpg"
+    # The same frames in both: the tagged file is the bare one with tags added.
+    ffmpeg -nostdin -v error -y -i "$work/music3.wav" -c:a libmp3lame -q:a 2 -id3v2_version 0 "$work/bare3.mp3"
+    ffmpeg -nostdin -v error -y -i "$work/bare3.mp3" -i "$work/cover.jpg" -map 0 -map 1 -c copy \
+        -disposition:v attached_pic -id3v2_version 3 \
+        -metadata title="Valzer dei fiori" -metadata artist="Orchestra" -metadata album="Balletti" \
+        -metadata album_artist="Artisti vari" -metadata date=2024 -metadata track=3/12 -metadata disc=1/2 \
+        -metadata genre=Classica -metadata composer="Cajkovskij" -metadata comment="Dal vivo" \
+        -metadata copyright="2024 Quarbo" -metadata lyrics="Prima riga" "$work/tagged3.mp3"
+
+    echo
+    echo "Tags and cover, 3-minute MP3 to MP3, $RUNS runs each (medians in seconds)"
+    printf '%-12s %12s %12s %8s\n' source tagged bare ratio
+    json="$work/timing.json"
+    mkdir -p "$work/out-tagged" "$work/out-bare"
+    time_pair "$json" "$driver $work/tagged3.mp3 MP3 $work/out-tagged" "$driver $work/bare3.mp3 MP3 $work/out-bare"
+    tagged=$(median "$json" 0)
+    bare=$(median "$json" 1)
+    printf '%-12s %12.3f %12.3f %8.3f\n' "MP3->MP3" "$tagged" "$bare" "$(echo "$tagged / $bare" | bc -l)"
+
+    kbps() { # <file> <seconds>
+        echo "$(stat -c %s "$1") * 8 / 1000 / $2" | bc
+    }
+
+    echo
+    echo "Sizes of 3 minutes (KiB and kb/s): the program's, then the libraries' defaults"
+    printf '%-8s %-6s %16s %16s\n' source target program "V4 / q4"
+    for source in music3 memo; do
+        for target in MP3 OGG; do
+            ext=$(echo "$target" | tr '[:upper:]' '[:lower:]')
+            "$driver" "$work/$source.wav" "$target" "$work/out" >/dev/null
+            if [ "$target" = MP3 ]; then codec=(libmp3lame -q:a 4); else codec=(libvorbis -q:a 4); fi
+            ffmpeg -nostdin -v error -y -i "$work/$source.wav" -c:a "${codec[@]}" "$work/peer/default.$ext"
+            ours="$work/out/$source.$ext"
+            printf '%-8s %-6s %8s %3s kb/s %8s %3s kb/s\n' "$source" "$target" \
+                "$(($(stat -c %s "$ours") / 1024))" "$(kbps "$ours" 180)" \
+                "$(($(stat -c %s "$work/peer/default.$ext") / 1024))" "$(kbps "$work/peer/default.$ext" 180)"
+        done
+    done
+}
+
+if [ "${ONLY:-}" = tags ]; then
+    tags_and_sizes
+    exit 0
+fi
 
 echo
 echo "Timing, 10-minute stereo source, $RUNS runs each (medians in seconds)"
@@ -112,6 +180,7 @@ for row in "${conversions[@]}"; do
 done
 
 [ -z "${ONLY:-}" ] || exit 0
+tags_and_sizes
 
 peak_kib() { # <command...>: maximum resident set size in KiB
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the line between the program and its worker: the program's
-# executable links no codec library (it never decodes a file), the worker's
-# does. Usage: check-program-links.sh PROGRAM WORKER [TOOL-PREFIX]
+# Checks the line between the program and its worker, both ways: the
+# program's executable links no codec library (it never decodes a file), the
+# worker's does; the worker's links none of the program's supervision of
+# workers (it starts and watches no worker), the program's does. Usage: check-program-links.sh PROGRAM WORKER [TOOL-PREFIX]
 # TOOL-PREFIX names the binutils that read the executables: none for the
 # system's own, x86_64-w64-mingw32- for the Windows build, whose executables
 # carry the libraries statically (so their symbols tell, not their imports).
@@ -33,4 +34,19 @@ if [ -z "$(codecs_in "$worker")" ]; then
     echo "no codec found in $worker either: the check cannot see them" >&2
     exit 1
 fi
-echo "$program links no codec library"
+
+# The supervision's own class: the worker compiles the requests, the protocol
+# and the channel, but must not drag in what drives a worker.
+supervision_in() {
+    "${tools}nm" -C "$1" 2>/dev/null | grep -c 'WorkerJob::' || true
+}
+if [ "$(supervision_in "$worker")" -ne 0 ]; then
+    echo "$worker links the program's supervision of workers:" >&2
+    "${tools}nm" -C "$worker" | grep 'WorkerJob::' | head >&2
+    exit 1
+fi
+if [ "$(supervision_in "$program")" -eq 0 ]; then
+    echo "no WorkerJob symbol found in $program either: the check cannot see them" >&2
+    exit 1
+fi
+echo "$program links no codec library, $worker none of the supervision"

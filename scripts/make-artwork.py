@@ -2,19 +2,20 @@
 """Draws the program's artwork and writes every file made from it into resources/.
 
 Outputs:
-  image_button.xpm         70 x 69, 256 colours, transparent background
-  audio_button.xpm         64 x 64, 253 colours, transparent background
-  logo.xpm                 128 x 128, 230 colours, opaque
-  convertitore-quarbo.png  256 x 256 RGBA logo (the .desktop icon)
-  convertitore-quarbo.ico  the program file's icon: the logo drawn at 16, 24, 32 and 48
-                           pixels (uncompressed, as every reader of icons takes them) and
-                           the 256 x 256 PNG above, PNG-compressed
+  image_button.png, image_button@2x.png   70 x 69 and 140 x 138 RGBA, transparent background
+  audio_button.png, audio_button@2x.png   64 x 64 and 128 x 128 RGBA, transparent background
+  logo.png                                128 x 128 RGBA logo for the about box (its 2x
+                                          version is convertitore-quarbo.png)
+  convertitore-quarbo.png                 256 x 256 RGBA logo (the .desktop icon)
+  convertitore-quarbo.ico                 the program file's icon: the logo drawn at 16, 24, 32
+                                          and 48 pixels (uncompressed, as every reader of icons
+                                          takes them) and the 256 x 256 PNG above, PNG-compressed
 
 Each picture is drawn at eight times its final size and box-filtered down, so
-edges and curves come out anti-aliased. The XPM colour counts are exact, and
-every colour in a table is used by at least one pixel: the toolkit and the
-about box rely on those figures, so the script checks the written files and
-stops if any figure is off. Run it with Debian's interpreter (python3-pil):
+edges and curves come out anti-aliased; the pictures of a window are drawn
+again at twice their size for screens scaled to 200 %, rather than doubled,
+and keep their alpha, so that they sit on a light or a dark theme alike. Run
+it with Debian's interpreter (python3-pil):
 
     /usr/bin/python3 scripts/make-artwork.py
 """
@@ -30,12 +31,6 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter
 RESOURCES = Path(__file__).resolve().parent.parent / "resources"
 SUPERSAMPLE = 8
 
-# XPM keeps one bit of transparency, so partly covered edge pixels are mixed
-# with a light grey close to the window backgrounds of both GTK and Windows.
-# The opaque logo gets the same grey outside its rounded corners.
-BACKDROP = (240, 240, 240)
-ALPHA_THRESHOLD = 128
-
 # Title bars, task bars, lists of installed programs and Explorer's views ask
 # the program file's icon for these sizes; without them Windows shrinks the
 # 256-pixel image, and at 16 pixels the result is a smudge.
@@ -45,11 +40,11 @@ ICON_SIDES = (16, 24, 32, 48)
 # ---------------------------------------------------------------- drawing kit
 
 class Canvas:
-    """An RGBA drawing surface measured in final pixels, stored supersampled."""
+    """An RGBA drawing surface measured in final pixels (at factor 1), stored supersampled."""
 
-    def __init__(self, width, height, scale=SUPERSAMPLE):
-        self.scale = scale
-        self.size = (round(width * scale), round(height * scale))
+    def __init__(self, width, height, factor=1):
+        self.scale = SUPERSAMPLE * factor
+        self.size = (round(width * self.scale), round(height * self.scale))
         self.image = Image.new("RGBA", self.size, (0, 0, 0, 0))
 
     def px(self, value):
@@ -74,8 +69,9 @@ class Canvas:
         self.image.alpha_composite(layer)
 
     def downsampled(self):
+        """The picture at its size times the factor it was drawn for."""
         premultiplied = self.image.convert("RGBa")
-        return premultiplied.reduce(self.scale).convert("RGBA")
+        return premultiplied.reduce(SUPERSAMPLE).convert("RGBA")
 
 
 def solid(size, colour):
@@ -125,9 +121,9 @@ def subtract(a, b):
 
 # --------------------------------------------------------- image-task button
 
-def draw_image_button():
+def draw_image_button(factor):
     """A framed landscape: sky, sun, snowy mountains and a green hill."""
-    c = Canvas(70, 69)
+    c = Canvas(70, 69, factor)
     size = c.size
 
     outer = (2, 6.5, 68, 62.5)
@@ -203,9 +199,9 @@ def draw_image_button():
 
 # ---------------------------------------------------------- audio-task button
 
-def draw_audio_button():
+def draw_audio_button(factor):
     """Two beamed quavers with sound waves spreading to the right."""
-    c = Canvas(64, 64)
+    c = Canvas(64, 64, factor)
     size = c.size
 
     def note_head(cx, cy):
@@ -334,116 +330,6 @@ def draw_logo(width):
     return c.downsampled()
 
 
-# ------------------------------------------------------------- XPM quantising
-
-def flatten(image, keep_transparency):
-    """Opaque RGB per pixel, or None where the pixel becomes transparent."""
-    backdrop = Image.new("RGBA", image.size, BACKDROP + (255,))
-    backdrop.alpha_composite(image)
-    rgb = list(backdrop.convert("RGB").getdata())
-    alpha = list(image.getchannel("A").getdata())
-    if not keep_transparency:
-        return rgb
-    return [None if a < ALPHA_THRESHOLD else p for p, a in zip(rgb, alpha)]
-
-
-def distance(a, b):
-    # Weighted towards green as the eye is; enough to pick near colours.
-    return 2 * (a[0] - b[0]) ** 2 + 4 * (a[1] - b[1]) ** 2 + 3 * (a[2] - b[2]) ** 2
-
-
-def quantise(pixels, count):
-    """Maps the opaque pixels onto exactly `count` colours, each of them used."""
-    opaque = [p for p in pixels if p is not None]
-    distinct = set(opaque)
-    if len(distinct) < count:
-        sys.exit(f"only {len(distinct)} distinct colours drawn, {count} needed")
-
-    strip = Image.new("RGB", (len(opaque), 1))
-    strip.putdata(opaque)
-    reduced = strip.quantize(colors=count, method=Image.Quantize.MEDIANCUT,
-                             kmeans=4, dither=Image.Dither.NONE)
-    palette = reduced.getpalette()
-    mapping = {}
-    for original, index in zip(opaque, reduced.getdata()):
-        mapping[original] = tuple(palette[index * 3:index * 3 + 3])
-
-    used = set(mapping.values())
-    # The quantiser may leave entries unused or repeat a colour. Give back
-    # their own colour to the pixels it served worst until the count is met.
-    while len(used) < count:
-        worst = max((o for o in distinct if o not in used),
-                    key=lambda o: (distance(o, mapping[o]), o))
-        mapping[worst] = worst
-        used = set(mapping.values())
-    return [None if p is None else mapping[p] for p in pixels]
-
-
-XPM_CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.#"
-TRANSPARENT_CODE = "  "
-
-
-def write_xpm(path, name, image, colours, keep_transparency):
-    pixels = quantise(flatten(image, keep_transparency), colours - keep_transparency)
-    table = sorted(set(p for p in pixels if p is not None),
-                   key=lambda rgb: (0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2], rgb))
-    codes = {rgb: XPM_CHARS[i // len(XPM_CHARS)] + XPM_CHARS[i % len(XPM_CHARS)]
-             for i, rgb in enumerate(table)}
-    width, height = image.size
-
-    lines = ["/* XPM */", f"static const char* const {name}[] = {{",
-             f'"{width} {height} {colours} 2",']
-    if keep_transparency:
-        lines.append(f'"{TRANSPARENT_CODE} c None",')
-    for rgb in table:
-        lines.append(f'"{codes[rgb]} c #{rgb[0]:02X}{rgb[1]:02X}{rgb[2]:02X}",')
-    for y in range(height):
-        row = pixels[y * width:(y + 1) * width]
-        text = "".join(TRANSPARENT_CODE if p is None else codes[p] for p in row)
-        lines.append(f'"{text}"' + ("," if y < height - 1 else ""))
-    lines.append("};")
-    path.write_text("\n".join(lines) + "\n", encoding="ascii")
-
-
-def read_xpm(path):
-    """Parses a written XPM back: (width, height, colours, cpp, table, rows)."""
-    strings = [line.strip().rstrip(",")[1:-1] for line in path.read_text().splitlines()
-               if line.strip().startswith('"')]
-    width, height, colours, cpp = map(int, strings[0].split())
-    table = {}
-    for entry in strings[1:1 + colours]:
-        table[entry[:cpp]] = entry[cpp:].split()[-1]
-    rows = strings[1 + colours:]
-    return width, height, colours, cpp, table, rows
-
-
-def check_xpm(path, width, height, colours, transparent):
-    w, h, n, cpp, table, rows = read_xpm(path)
-    used = set()
-    for row in rows:
-        if len(row) != w * cpp:
-            sys.exit(f"{path.name}: a row is {len(row)} characters, expected {w * cpp}")
-        used.update(row[i:i + cpp] for i in range(0, len(row), cpp))
-    has_none = any(v.lower() == "none" for v in table.values())
-    problems = []
-    if (w, h) != (width, height):
-        problems.append(f"size {w}x{h}")
-    if n != colours or len(table) != colours or len(set(table.values())) != colours:
-        problems.append(f"{n} colours declared, {len(set(table.values()))} distinct")
-    if cpp != 2:
-        problems.append(f"{cpp} characters per pixel")
-    if len(rows) != h:
-        problems.append(f"{len(rows)} rows")
-    if used != set(table):
-        problems.append(f"{len(set(table) - used)} colours unused, {len(used - set(table))} undeclared")
-    if has_none != transparent:
-        problems.append("transparency differs")
-    print(f"{path.name}: {w} x {h}, {len(table)} colours, {len(used)} used, "
-          f"{cpp} chars/pixel, None {'present' if has_none else 'absent'}")
-    if problems:
-        sys.exit(f"{path.name}: " + "; ".join(problems))
-
-
 # ------------------------------------------------------------------ the icons
 
 def png_bytes(image):
@@ -483,14 +369,18 @@ def write_ico(path, images):
 
 def main():
     RESOURCES.mkdir(exist_ok=True)
-    xpms = [
-        ("image_button.xpm", "image_button_xpm", draw_image_button(), 256, True),
-        ("audio_button.xpm", "audio_button_xpm", draw_audio_button(), 253, True),
-        ("logo.xpm", "logo_xpm", draw_logo(128), 230, False),
+    pictures = [
+        ("image_button.png", draw_image_button(1), (70, 69)),
+        ("image_button@2x.png", draw_image_button(2), (140, 138)),
+        ("audio_button.png", draw_audio_button(1), (64, 64)),
+        ("audio_button@2x.png", draw_audio_button(2), (128, 128)),
+        ("logo.png", draw_logo(128), (128, 128)),
     ]
-    for file_name, name, image, colours, transparent in xpms:
-        write_xpm(RESOURCES / file_name, name, image, colours, transparent)
-        check_xpm(RESOURCES / file_name, *image.size, colours, transparent)
+    for file_name, image, size in pictures:
+        if image.size != size or image.getpixel((0, 0))[3] != 0:
+            sys.exit(f"{file_name}: {image.size}, corner {image.getpixel((0, 0))}: not {size} on transparency")
+        (RESOURCES / file_name).write_bytes(png_bytes(image))
+        print(f"{file_name}: {size[0]} x {size[1]} RGBA")
 
     icon = draw_logo(256)
     png = png_bytes(icon)

@@ -35,6 +35,8 @@
 #   nota.wma               the stereo tone, WMA 2 at 64 kb/s
 #   nota.webm              the tone, stereo 48 kHz, Opus 48 kb/s
 #   opus.mp4               the tone, mono 48 kHz, Opus 32 kb/s in MP4
+#   etichette.webm         the stereo 48 kHz tone, Opus 32 kb/s in Matroska (as .webm), with six
+#                          tags and rumore.png attached as its cover: tags only FFmpeg reads
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -151,5 +153,9 @@ encode tono-44100-2.wav adts.aac -c:a aac -b:a 96k
 encode tono-44100-2.wav nota.wma -c:a wmav2 -b:a 64k
 encode tono-48000-2.wav nota.webm -c:a libopus -b:a 48k
 encode tono-48000-1.wav opus.mp4 -c:a libopus -b:a 32k
+encode tono-48000-2.wav etichette.webm -c:a libopus -b:a 32k -f matroska \
+    -attach "$out/rumore.png" -metadata:s:t mimetype=image/png \
+    -metadata title='Nota è 東京' -metadata artist=Voce -metadata album_artist='Artisti vari' \
+    -metadata composer=Compositore -metadata track=2/9 -metadata REPLAYGAIN_TRACK_GAIN='-3.10 dB'
 
 ls -l "$out"

@@ -10,7 +10,7 @@
 #include <sndfile.h>
 #include <wx/string.h>
 
-#include "audio/SndFile.h"
+#include "SoundFiles.h"
 
 // What a test asks for when it makes a sound file.
 struct SoundSpec

@@ -7,7 +7,7 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
+#include "InProcessConversion.h"
 
 namespace fixtures
 {
@@ -25,7 +25,7 @@ protected:
     {
         const Outcome outcome =
             ConvertImage({source, label, wxString::Format("%d", width), "1"},
-                         [this](const wxString& kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
+                         [this](OutputKind kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
         EXPECT_EQ(outcome.icon, wxICON_INFORMATION) << outcome.text;
         return Load(m_folder / "Conversioni/Immagini/" + wxFileName(source).GetName() + "." + label.Lower());
     }

@@ -37,6 +37,11 @@ inline const Outcome kUnusablePick =
     Error("Impossibile usare il file scelto: il suo nome, o quello di una cartella che lo contiene, non è un "
           "testo valido. Rinomina il file o la cartella e riprova.");
 
+// Either conversion, when the program's folder lets no Conversioni be made.
+inline const Outcome kFolderNotCreated =
+    Error("La cartella Conversioni non può essere creata accanto al programma, perché la cartella del programma "
+          "non è scrivibile: installa il programma in una cartella tua, come spiega il file README, e riprova.");
+
 namespace image
 {
 inline const Outcome kNoFile = Box("Attenzione", "Seleziona prima un file da convertire", wxICON_WARNING);
@@ -78,12 +83,6 @@ inline Outcome TooManyChannels(int channels)
 inline const Outcome kUnsupportedFormat = Error("Formato di output non supportato.");
 inline const Outcome kCodecRefuses =
     Box("Errore Codec", "La combinazione di parametri audio non è supportata dal codec selezionato.", wxICON_ERROR);
-// The system's own words for a path that runs through a plain file.
-#ifdef _WIN32
-inline const char* const kPathThroughAFile = "System error : Path not found.";
-#else
-inline const char* const kPathThroughAFile = "System error : Not a directory.";
-#endif
 inline Outcome DestinationDoesNotOpen(const wxString& detail, const wxString& path)
 {
     return {"Errore", "Impossibile creare il file di output.\nDettaglio errore: " + detail + "\nPercorso: " + path,

@@ -127,3 +127,31 @@ private:
     WithoutCapability m_override{CAP_DAC_OVERRIDE};
     WithoutCapability m_search{CAP_DAC_READ_SEARCH};
 };
+
+// A folder in which nothing can be made, for this thread and the threads it
+// starts while this object lives, as for an ordinary user in a folder not
+// theirs: what is in it can still be read and run.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const wxString& path) : m_path(FileSystemPath(path))
+    {
+        struct stat status
+        {
+        };
+        stat(m_path.c_str(), &status);
+        m_mode = status.st_mode & 07777;
+        chmod(m_path.c_str(), 0555);
+    }
+    ~ReadOnlyFolder() { chmod(m_path.c_str(), m_mode); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // Whether making something in it is now refused to this thread.
+    bool Refused() const { return faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) != 0; }
+
+private:
+    std::string m_path;
+    mode_t m_mode = 0755;
+    WithoutCapability m_override{CAP_DAC_OVERRIDE};
+};

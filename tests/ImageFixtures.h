@@ -10,8 +10,8 @@
 #include <wx/string.h>
 
 #include "common/NativePath.h"
-#include "image/FreeImageBitmap.h"
-#include "image/FreeImageFile.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "ImageFiles.h"
 
 // Small images made with FreeImage itself, and ways to look into the results.
 namespace fixtures

@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 
 #include "common/WorkerJob.h"
+#include "common/WorkerProcess.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ int Permille(const WorkerRun& run)
 struct ConversionPool::Slot
 {
     wxString sourcePath;
+    wxString subfolder;
     Conversion convert;
     std::optional<Outcome> outcome;
     bool started = false;
@@ -47,9 +49,13 @@ struct ConversionPool::Slot
     std::atomic<int> permille{0};
 };
 
+// The conversions the first workers take are found first, so that the
+// memory is shared among as many as will run: a lone file gets the budget.
 ConversionPool::ConversionPool(ConversionSource source, size_t limit)
     : m_source(std::move(source)), m_limit(std::max<size_t>(limit, 1))
 {
+    FindWaiting(m_limit);
+    ShareMemory(AvailableMemory() / 2);
 }
 
 ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_t limit)
@@ -75,6 +81,7 @@ bool ConversionPool::Find()
     }
     auto slot = std::make_unique<Slot>();
     slot->sourcePath = conversion->sourcePath;
+    slot->subfolder = conversion->subfolder;
     slot->convert = std::move(conversion->convert);
     slot->outcome = conversion->settled;
     if (conversion->settled)
@@ -100,6 +107,24 @@ void ConversionPool::FindAheadFor(std::chrono::steady_clock::duration budget)
         continue;
 }
 
+// One memory budget for the whole run, half of what the machine has free as
+// it starts (the rest stays with the desktop and the user's other
+// programs), shared among the workers that run at once: a batch of files
+// that each make a decoder ask for gigabytes cannot together take the
+// machine's memory. Where the shares would fall below the floor, fewer run
+// at once instead.
+void ConversionPool::ShareMemory(std::uint64_t budget)
+{
+    // A source not yet done may give a conversion for every worker.
+    const size_t toRun = std::count_if(m_slots.begin(), m_slots.end(),
+                                       [](const std::unique_ptr<Slot>& slot) { return !slot->started; }) +
+                         (m_sourceDone ? 0 : m_limit);
+    const auto fitting = static_cast<size_t>(std::max<std::uint64_t>(budget / kWorkerMemoryFloor, 1));
+    m_limit = std::min(m_limit, fitting);
+    const size_t atOnce = std::max<size_t>(std::min(m_limit, toRun), 1);
+    m_memoryEach = std::clamp<std::uint64_t>(budget / atOnce, kWorkerMemoryFloor, kWorkerMemoryLimit);
+}
+
 ConversionPool::~ConversionPool()
 {
     Cancel();
@@ -114,12 +139,13 @@ void ConversionPool::Start(Slot& slot, unsigned cores)
     // Made here: the worker's default location is read through the toolkit.
     WorkerOptions options;
     options.cores = cores;
+    options.memoryLimit = m_memoryEach;
     options.cancelled = [this, &slot] {
         slot.stopped = slot.stopped || m_cancelled;
         return slot.stopped;
     };
     options.onNews = [&slot](const WorkerRun& run) { slot.permille = Permille(run); };
-    slot.thread = std::thread([this, &slot, options] {
+    slot.thread = std::thread([&slot, options] {
         const Outcome outcome = slot.convert(options);
         // A worker ended by Annulla did not finish: its file has no outcome.
         if (!slot.stopped)
@@ -199,6 +225,6 @@ std::vector<FileResult> ConversionPool::Results() const
 {
     std::vector<FileResult> results;
     for (const std::unique_ptr<Slot>& slot : m_slots)
-        results.push_back({slot->sourcePath, slot->outcome});
+        results.push_back({slot->sourcePath, slot->outcome, slot->subfolder});
     return results;
 }

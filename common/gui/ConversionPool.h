@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,8 +17,8 @@
 // are running. The source is asked for enough to keep every worker busy
 // first, then for more for a moment, so that the count of files found grows
 // while they convert; a walk of a large folder thus never comes before the
-// first conversion. The limit is also
-// the number of cores the running conversions share. Each worker is
+// first conversion. The limit is also the number of cores the running
+// conversions share, and they share one memory budget. Each worker is
 // supervised by a thread of its own, which only waits for it.
 class ConversionPool
 {
@@ -46,6 +47,10 @@ public:
 
     std::vector<FileResult> Results() const;
 
+    // How many conversions run at once, and the most memory each may take.
+    size_t AtOnce() const { return m_limit; }
+    std::uint64_t MemoryEach() const { return m_memoryEach; }
+
 private:
     struct Slot;
     void Start(Slot& slot, unsigned cores);
@@ -57,11 +62,13 @@ private:
     size_t Waiting() const { return m_slots.size() - m_next; }
     // The cores a conversion started now may keep busy.
     unsigned CoresEach(size_t running) const;
+    void ShareMemory(std::uint64_t budget);
 
     ConversionSource m_source;
     bool m_sourceDone = false;
     std::vector<std::unique_ptr<Slot>> m_slots;
     size_t m_limit;
+    std::uint64_t m_memoryEach = 0;
     size_t m_next = 0;
     std::atomic<bool> m_cancelled{false};
 };

@@ -11,6 +11,7 @@
 
 #include "common/OutputPaths.h"
 #include "common/gui/ConversionPool.h"
+#include "common/gui/FolderNamesWhole.h"
 #include "common/gui/FolderOpener.h"
 #include "common/gui/ProgressWindow.h"
 
@@ -50,9 +51,9 @@ bool WaitQuietly(ConversionPool& pool, std::chrono::steady_clock::time_point unt
 } // namespace
 
 ConversionPlan::ConversionPlan(const wxArrayString& picked, const wxString& label, FolderWalk::Wanted wanted,
-                               ConversionFor conversionFor)
+                               ConversionFor conversionFor, std::vector<FileResult> leftOut)
     : m_sources(picked, std::move(wanted)), m_names(label), m_conversionFor(std::move(conversionFor)),
-      m_nothingPicked(picked.empty())
+      m_nothingPicked(picked.empty()), m_leftOut(std::move(leftOut))
 {
 }
 
@@ -65,11 +66,17 @@ std::optional<PlannedConversion> ConversionPlan::Next()
     }
     const std::optional<BatchSources::Source> source = m_sources.Next();
     if (!source)
-        return std::nullopt;
+    {
+        if (m_nextLeftOut == m_leftOut.size())
+            return std::nullopt;
+        const FileResult& leftOut = m_leftOut[m_nextLeftOut++];
+        return PlannedConversion{leftOut.sourcePath, Conversion(), leftOut.outcome, wxString()};
+    }
     std::optional<Outcome> settled;
     if (!m_names.Take(source->subfolder, source->path))
         settled = BatchTexts::DuplicateOutputName();
-    return PlannedConversion{source->path, m_conversionFor(source->path, source->subfolder), settled};
+    return PlannedConversion{source->path, m_conversionFor(source->path, source->subfolder), settled,
+                             source->subfolder};
 }
 
 bool RunGoingOn()
@@ -130,31 +137,50 @@ RunResults RunConversions(wxDialog* dialog, ConversionPlan& plan)
 
 namespace
 {
-void ShowOutcome(wxWindow* parent, const Outcome& outcome, bool savedSomething, const BatchKind& kind)
+// The results a run saved, where the conversions wrote them, and the
+// subfolder that shows them: the one they all went into, else none (the
+// kind's own folder).
+struct SavedResults
 {
-    wxMessageDialog box(parent, outcome.text, outcome.caption,
+    wxArrayString files;
+    wxString subfolder;
+};
+
+SavedResults SavedResultsOf(const RunResults& run, const BatchKind& kind, const wxString& label)
+{
+    SavedResults saved;
+    for (const FileResult& file : run.files)
+    {
+        if (!file.outcome || !Succeeded(*file.outcome))
+            continue;
+        saved.subfolder = saved.files.empty() || saved.subfolder == file.subfolder ? file.subfolder : wxString();
+        saved.files.push_back(OutputFilePath(OutputFolderFor(kind.output, file.subfolder), file.sourcePath, label));
+    }
+    return saved;
+}
+
+void ShowOutcome(wxWindow* parent, const Outcome& outcome, const SavedResults& saved, const BatchKind& kind)
+{
+    const bool savedSomething = !saved.files.empty();
+    wxMessageDialog box(parent, WithFolderNamesWhole(outcome.text), outcome.caption,
                         wxOK | wxCENTRE | outcome.icon | (savedSomething ? wxHELP : 0));
     if (savedSomething)
         box.SetHelpLabel("Apri cartella");
     if (box.ShowModal() == wxID_HELP)
-        FolderOpenerInUse()(OutputFolder(OutputFolderName(kind.output)));
+        FolderOpenerInUse()(OutputFolderFor(kind.output, saved.subfolder), saved.files);
 }
 } // namespace
 
-void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind)
+void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind, const wxString& label)
 {
-    bool savedSomething = false;
-    for (const FileResult& file : run.files)
-        savedSomething = savedSomething || (file.outcome && Succeeded(*file.outcome));
-
+    const SavedResults saved = SavedResultsOf(run, kind, label);
     if (run.files.empty())
-        ShowOutcome(parent, BatchTexts::NothingFound(kind, run.unreadableFolders), false, kind);
+        ShowOutcome(parent, BatchTexts::NothingFound(kind, run.unreadableFolders), saved, kind);
     else if (run.files.size() == 1 && run.unreadableFolders.empty())
     {
         const std::optional<Outcome>& outcome = run.files.front().outcome;
-        ShowOutcome(parent, outcome ? *outcome : BatchTexts::Cancelled(), savedSomething, kind);
+        ShowOutcome(parent, outcome ? *outcome : BatchTexts::Cancelled(), saved, kind);
     }
     else
-        ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled, run.unreadableFolders), savedSomething,
-                    kind);
+        ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled, run.unreadableFolders), saved, kind);
 }

@@ -26,6 +26,8 @@ struct PlannedConversion
     Conversion convert;
     // An outcome known before running it (the file is then not run).
     std::optional<Outcome> settled;
+    // Where below the kind's output folder its result goes.
+    wxString subfolder{};
 };
 
 // Gives a run's conversions one at a time, as they are found; none once
@@ -37,12 +39,15 @@ using ConversionSource = std::function<std::optional<PlannedConversion>()>;
 // walk reaches it, its result in the folder's mirrored tree. A lone empty
 // path when nothing is picked, for the conversion to say so. A file whose
 // output name an earlier one takes in the same folder is settled as refused.
+// The files left out of what the program was handed come last, settled with
+// their reasons, so that the batch's box names them with the files that
+// failed.
 class ConversionPlan
 {
 public:
     using ConversionFor = std::function<Conversion(const wxString& path, const wxString& subfolder)>;
     ConversionPlan(const wxArrayString& picked, const wxString& label, FolderWalk::Wanted wanted,
-                   ConversionFor conversionFor);
+                   ConversionFor conversionFor, std::vector<FileResult> leftOut = {});
 
     std::optional<PlannedConversion> Next();
     // The picked folders' subfolders that could not be read, so far.
@@ -53,6 +58,8 @@ private:
     OutputNames m_names;
     ConversionFor m_conversionFor;
     bool m_nothingPicked;
+    std::vector<FileResult> m_leftOut;
+    std::size_t m_nextLeftOut = 0;
 };
 
 // How a run ended: each file's result, and whether it was cancelled.
@@ -95,6 +102,7 @@ RunResults RunConversions(wxDialog* dialog, ConversionPlan& plan);
 
 // The one box a run ends with: the file's own outcome when it is one file,
 // the batch's summary otherwise, and a box saying that the picked folders
-// hold nothing of the kind when nothing was found in them. A box that reports saved results offers
-// "Apri cartella" besides OK, which opens their folder.
-void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind);
+// hold nothing of the kind when nothing was found in them. A box that
+// reports saved results offers "Apri cartella" besides OK, which shows their
+// folder with them selected (the results named by the run's target label).
+void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind, const wxString& label);

@@ -1,9 +1,7 @@
 #include "common/gui/FolderOpener.h"
 
-#include <wx/utils.h>
-
 FolderOpener& FolderOpenerInUse()
 {
-    static FolderOpener opener = [](const wxString& folder) { wxLaunchDefaultApplication(folder); };
+    static FolderOpener opener = ShowInFileManager;
     return opener;
 }

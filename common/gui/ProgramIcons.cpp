@@ -1,9 +1,10 @@
 #include "common/gui/ProgramIcons.h"
 
+#include "common/gui/Artwork.h"
+
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 #include <wx/image.h>
-#include <wx/imagpng.h>
 #include <wx/mstream.h>
 
 // kProgramIconPng: the bytes of resources/convertitore-quarbo.png, compiled
@@ -12,10 +13,7 @@
 
 wxIconBundle ProgramIcons()
 {
-    // Only the PNG reader is needed, and on some ports the bitmap classes
-    // decode PNG data only through it.
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    AddPngReader();
 
     wxMemoryInputStream stream(kProgramIconPng, sizeof kProgramIconPng);
     const wxImage artwork(stream, wxBITMAP_TYPE_PNG);

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "image/ImageJob.h"
-#include "image/PixelSize.h"
+#include "common/PixelSize.h"
+#include "image/ImageRequest.h"
 
 // The width one picture of a request is scaled to, by the request's width
 // rule and the picture's own upright size (none when its header cannot be

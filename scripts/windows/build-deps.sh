@@ -27,9 +27,9 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 # Source packages, fetched from the Debian archive this machine already uses.
-packages=(zlib libpng1.6 libjpeg-turbo libwebp tiff imath freeimage
+packages=(zlib libpng1.6 libjpeg-turbo libwebp tiff imath libraw freeimage
           libogg libvorbis flac opus mpg123 lame libsndfile wxwidgets3.2
-          libde265 dav1d libheif lcms2 libsamplerate ffmpeg)
+          libde265 dav1d libheif lcms2 libsamplerate ffmpeg highway brotli jpeg-xl taglib)
 
 log() { echo "== $*" >&2; }
 
@@ -195,6 +195,30 @@ build_imath() {
     cmake_build "$dir" -DBUILD_TESTING=OFF -DPYTHON=OFF -DIMATH_INSTALL_PKG_CONFIG=ON
 }
 
+# LibRaw's source has no build for a cross-compiler beyond its own MinGW
+# makefile, whose list of objects this follows; without threads (FreeImage
+# develops one picture at a time) or the optional codecs.
+build_libraw() {
+    local dir; dir=$(unpack libraw)
+    local compiler objects object sources=()
+    read -r -a compiler <<<"$cxx"
+    mapfile -t objects < <(sed -n '/^LIB_OBJECTS=/,/^$/p' "$dir/Makefile.mingw" | grep -o 'object/[a-z0-9_]*\.o')
+    for object in "${objects[@]}"; do
+        sources+=("$(find "$dir/src" -name "$(basename "$object" .o).cpp")")
+    done
+    # One compiler a core, each object beside its source.
+    printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} "${compiler[@]}" -O2 -w -DLIBRAW_NOTHREADS \
+        -DLIBRAW_NODLL -I"$dir" -c {} -o {}.o
+    rm -f "$dir/libraw.a" && $host-ar rcs "$dir/libraw.a" "${sources[@]/%/.o}"
+    install -Dm644 "$dir/libraw.a" "$prefix/lib/libraw.a"
+    install -Dm644 -t "$prefix/include/libraw" "$dir"/libraw/*.h
+    local version
+    version=$(head -n1 "$dir/debian/changelog" | sed 's/.*(\([0-9.]*\).*/\1/')
+    # shellcheck disable=SC2016 # ${prefix} is pkg-config's variable, not ours
+    printf 'prefix=%s\nName: libraw\nDescription: camera RAW decoder\nVersion: %s\nLibs: -L${prefix}/lib -lraw -lws2_32\nCflags: -I${prefix}/include -DLIBRAW_NOTHREADS -DLIBRAW_NODLL\n' \
+        "$prefix" "$version" > "$prefix/lib/pkgconfig/libraw.pc"
+}
+
 build_freeimage() {
     local dir; dir=$(unpack freeimage)
     cmake_build "$here/freeimage" -DFREEIMAGE_SOURCE="$dir"
@@ -251,6 +275,18 @@ build_lcms2() {
 build_samplerate() {
     local dir; dir=$(unpack libsamplerate)
     cmake_build "$dir" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
+}
+
+build_taglib() {
+    local dir; dir=$(unpack taglib)
+    # Debian's patch points TagLib at its packaged UTF-8 headers, which the
+    # source package also carries: they go where the patched include looks.
+    mkdir -p "$dir/3rdparty/include"
+    cp -r "$dir/3rdparty/utf8-cpp" "$dir/3rdparty/include/utf8"
+    cmake_build "$dir" -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_BINDINGS=OFF -DWITH_ZLIB=ON \
+        -DCMAKE_CXX_FLAGS="-I$prefix/include -I$dir/3rdparty/include"
+    # Without this its headers mark every class as imported from a DLL.
+    static_cflags taglib TAGLIB_STATIC
 }
 
 # The headers of libde265 and libheif mark their functions as imported from a
@@ -318,6 +354,37 @@ build_ffmpeg() {
     run_make "$dir" install
 }
 
+build_highway() {
+    local dir; dir=$(unpack highway)
+    cmake_build "$dir" -DBUILD_TESTING=OFF -DHWY_ENABLE_TESTS=OFF -DHWY_ENABLE_EXAMPLES=OFF \
+        -DHWY_ENABLE_CONTRIB=OFF
+}
+
+# Brotli's CMake build makes shared and static libraries alike, and names the
+# shared ones in its pkg-config files: the static ones take their names.
+build_brotli() {
+    local dir; dir=$(unpack brotli)
+    cmake_build "$dir" -DBROTLI_DISABLE_TESTS=ON
+    local lib
+    for lib in common dec enc; do
+        mv -f "$prefix/lib/libbrotli$lib-static.a" "$prefix/lib/libbrotli$lib.a"
+        rm -f "$prefix/lib/libbrotli$lib.dll.a" "$prefix/bin/libbrotli$lib.dll"
+    done
+}
+
+# JPEG XL's library and its thread pool, with Debian's choices of the
+# system's Brotli, Highway and LittleCMS; no tools, viewers or plugins.
+build_jxl() {
+    local dir; dir=$(unpack jpeg-xl)
+    cmake_build "$dir" -DBUILD_TESTING=OFF -DJPEGXL_ENABLE_TOOLS=OFF -DJPEGXL_ENABLE_DEVTOOLS=OFF \
+        -DJPEGXL_ENABLE_BENCHMARK=OFF -DJPEGXL_ENABLE_EXAMPLES=OFF -DJPEGXL_ENABLE_JNI=OFF \
+        -DJPEGXL_ENABLE_MANPAGES=OFF -DJPEGXL_ENABLE_OPENEXR=OFF -DJPEGXL_ENABLE_PLUGINS=OFF \
+        -DJPEGXL_ENABLE_SJPEG=OFF -DJPEGXL_ENABLE_SKCMS=OFF -DJPEGXL_BUNDLE_SKCMS=OFF \
+        -DJPEGXL_ENABLE_TCMALLOC=OFF -DJPEGXL_ENABLE_VIEWERS=OFF -DJPEGXL_ENABLE_DOXYGEN=OFF \
+        -DJPEGXL_FORCE_SYSTEM_BROTLI=ON -DJPEGXL_FORCE_SYSTEM_HWY=ON -DJPEGXL_FORCE_SYSTEM_LCMS2=ON \
+        -DJPEGXL_STATIC=ON
+}
+
 build_googletest() {
     mkdir -p "$work/src" && rm -rf "$work/src/googletest" && cp -r /usr/src/googletest "$work/src/"
     cmake_build "$work/src/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
@@ -364,15 +431,15 @@ if [ $# -gt 0 ]; then
 fi
 # Three lines of steps side by side keep both cores busy through each one's
 # configure stage: wxWidgets, the longest; FreeImage, libsndfile and their
-# codecs; the worker's other decoders, FFmpeg the largest of them. zlib and
+# codecs; the worker's other decoders (FFmpeg the largest of them) and TagLib. zlib and
 # libpng come first: wxWidgets and FreeImage need both, FFmpeg zlib.
 build_steps zlib libpng
 pids=()
 build_steps wxwidgets &
 pids+=($!)
-build_steps libjpeg libwebp tiff imath freeimage ogg vorbis flac opus mpg123 lame sndfile googletest &
+build_steps libjpeg libwebp tiff imath libraw freeimage ogg vorbis flac opus mpg123 lame sndfile googletest &
 pids+=($!)
-build_steps ffmpeg libde265 dav1d libheif lcms2 samplerate &
+build_steps ffmpeg libde265 dav1d libheif lcms2 samplerate highway brotli jxl taglib &
 pids+=($!)
 status=0
 for pid in "${pids[@]}"; do

@@ -15,6 +15,7 @@ SetCompressor /SOLID lzma
 !define WORKER_EXE "convertitore-quarbo-worker.exe"
 !define PUBLISHER "Fenwarto"
 !define UNINSTALLER "Disinstalla Convertitore Quarbo.exe"
+!define RESULTS_NAME "Conversioni Quarbo"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ConvertitoreQuarbo"
 ; "Apri con" lists the program for the types it reads through this entry.
 !define APPLICATION_KEY "Software\Classes\Applications\${APP_EXE}"
@@ -56,6 +57,15 @@ cartella Conversioni restano dove sono: non vengono eliminati."
     !insertmacro ${MACRO} ".heic"
     !insertmacro ${MACRO} ".heif"
     !insertmacro ${MACRO} ".avif"
+    !insertmacro ${MACRO} ".jxl"
+    !insertmacro ${MACRO} ".dng"
+    !insertmacro ${MACRO} ".cr2"
+    !insertmacro ${MACRO} ".cr3"
+    !insertmacro ${MACRO} ".nef"
+    !insertmacro ${MACRO} ".arw"
+    !insertmacro ${MACRO} ".raf"
+    !insertmacro ${MACRO} ".orf"
+    !insertmacro ${MACRO} ".rw2"
     !insertmacro ${MACRO} ".mp3"
     !insertmacro ${MACRO} ".wav"
     !insertmacro ${MACRO} ".ogg"
@@ -97,6 +107,12 @@ Section
     CreateShortcut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\${APP_EXE}"
     ; "Invia a": the program gets every chosen file on its command line.
     CreateShortcut "$SENDTO\${APP_NAME}.lnk" "$INSTDIR\${APP_EXE}"
+    ; The results are inside a hidden folder: the Start menu and Explorer's
+    ; Links (the places beside every Explorer window) lead to them.
+    CreateDirectory "$INSTDIR\Conversioni"
+    CreateShortcut "$SMPROGRAMS\${RESULTS_NAME}.lnk" "$INSTDIR\Conversioni"
+    CreateDirectory "$PROFILE\Links"
+    CreateShortcut "$PROFILE\Links\${RESULTS_NAME}.lnk" "$INSTDIR\Conversioni"
 
     WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "${APP_NAME}"
     WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\${APP_EXE},0"
@@ -120,10 +136,13 @@ Section "Uninstall"
     Delete "$INSTDIR\${UNINSTALLER}"
     Delete "$SMPROGRAMS\${APP_NAME}.lnk"
     Delete "$SENDTO\${APP_NAME}.lnk"
+    Delete "$SMPROGRAMS\${RESULTS_NAME}.lnk"
+    Delete "$PROFILE\Links\${RESULTS_NAME}.lnk"
     !insertmacro ForEachType UnregisterType
     DeleteRegKey HKCU "${APPLICATION_KEY}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     ; Removed only when empty: the results in Conversioni stay where they are.
+    RMDir "$INSTDIR\Conversioni"
     RMDir "$INSTDIR"
     ; The line the uninstaller ends on; without it, it would be NSIS's
     ; "Installazione completata", which it shares with the installer.

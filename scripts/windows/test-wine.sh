@@ -73,7 +73,9 @@ check_installer() {
     local home; home=$WINEPREFIX/drive_c/users/$(id -un)
     local programs="$home/AppData/Local/Programs/Convertitore Quarbo"
     local shortcuts=("$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Convertitore Quarbo.lnk"
-                     "$home/AppData/Roaming/Microsoft/Windows/SendTo/Convertitore Quarbo.lnk")
+                     "$home/AppData/Roaming/Microsoft/Windows/SendTo/Convertitore Quarbo.lnk"
+                     "$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Conversioni Quarbo.lnk"
+                     "$home/Links/Conversioni Quarbo.lnk")
     local uninstaller="Disinstalla Convertitore Quarbo.exe"
     local uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ConvertitoreQuarbo'
     local application_key='HKCU\Software\Classes\Applications\convertitore-quarbo.exe'
@@ -89,10 +91,11 @@ check_installer() {
     for shortcut in "${shortcuts[@]}"; do
         [ -f "$shortcut" ] || { echo "no shortcut $shortcut"; ok=1; }
     done
+    [ -d "$programs/Conversioni" ] || { echo "no Conversioni folder for the results shortcuts"; ok=1; }
     "$wine" reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || { echo "no uninstall entry"; ok=1; }
     "$wine" reg query "$uninstall_key" /v Publisher >/dev/null 2>&1 || { echo "no publisher"; ok=1; }
     "$wine" reg query "$application_key\shell\open\command" >/dev/null 2>&1 || { echo "no open command"; ok=1; }
-    for type in .png .jpg .mp3 .wav .m4a; do
+    for type in .png .jpg .jxl .dng .mp3 .wav .m4a; do
         "$wine" reg query "$application_key\SupportedTypes" /v "$type" >/dev/null 2>&1 \
             || { echo "$type not among the supported types"; ok=1; }
         "$wine" reg query "$classes\\$type\OpenWithList\convertitore-quarbo.exe" >/dev/null 2>&1 \

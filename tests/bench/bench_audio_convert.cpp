@@ -12,7 +12,8 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
-#include "audio/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "common/WorkerJob.h"
 
 int main(int argc, char** argv)
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     const Outcome outcome =
         inWorker ? ConvertAudioInWorker({wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3])}, WorkerOptions())
                  : ConvertAudio({wxString::FromUTF8(argv[1]), wxString::FromUTF8(argv[2])},
-                                [&folder](const wxString&) { return folder; });
+                                [&folder](OutputKind) { return folder; });
     // A conversion in the worker leaves a spare one waiting for the next.
     EndSpareWorker();
     if (outcome.icon == wxICON_INFORMATION)

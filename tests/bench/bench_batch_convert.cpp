@@ -17,7 +17,7 @@
 #include "common/Batch.h"
 #include "common/WorkerJob.h"
 #include "common/gui/ConversionPool.h"
-#include "image/ImageConversion.h"
+#include "image/ImageJob.h"
 
 int main(int argc, char** argv)
 {

@@ -37,11 +37,11 @@
 #include "common/NativePath.h"
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
-#include "image/FreeImageBitmap.h"
-#include "image/ImageConversion.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "InProcessConversion.h"
 #include "image/ImageFormats.h"
-#include "image/ImageScaling.h"
-#include "image/WebpWriter.h"
+#include "image/codec/ImageScaling.h"
+#include "image/codec/WebpWriter.h"
 
 namespace
 {
@@ -173,8 +173,7 @@ int main(int argc, char** argv)
         return converted ? 0 : 1;
     }
     // The height field only has to pass the size check; the width drives the size.
-    const Outcome outcome =
-        ConvertImage({source, args[1], args[2], "1"}, [&folder](const wxString&) { return folder; });
+    const Outcome outcome = ConvertImage({source, args[1], args[2], "1"}, [&folder](OutputKind) { return folder; });
 
     FreeImage_DeInitialise();
     if (outcome.icon == wxICON_INFORMATION)

@@ -16,9 +16,9 @@
 #include <wx/string.h>
 
 #include "common/NativePath.h"
-#include "image/FreeImageBitmap.h"
-#include "image/FreeImageFile.h"
-#include "image/ImageSize.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "ImageFiles.h"
+#include "image/codec/ImageSize.h"
 
 namespace
 {

@@ -23,13 +23,15 @@
 #endif
 #include <wx/init.h>
 
-#include "audio/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "common/NativePath.h"
 #include "common/WorkerLockdown.h"
 #include "common/WorkerJob.h"
-#include "image/FreeImageBitmap.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
+#include "image/codec/FreeImageBitmap.h"
+#include "ImageFiles.h"
+#include "image/codec/ImageSize.h"
+#include "image/ImageJob.h"
 
 namespace
 {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -10,12 +13,17 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <textidentificationframe.h>
+
 #include "AudioFixtures.h"
 #include "ExpectedOutcomes.h"
 #include "Fixtures.h"
 #include "PosixOnlyFiles.h"
+#include "TagFixtures.h"
+#include "TaggedSources.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "audio/AudioFormats.h"
 #include "common/OutputPaths.h"
 #include "common/WorkerJob.h"
@@ -51,7 +59,7 @@ class AudioConversion : public ::testing::Test
 protected:
     Outcome Convert(const wxString& source, const wxString& label)
     {
-        return ConvertAudio({source, label}, [this](const wxString& kind) {
+        return ConvertAudio({source, label}, [this](OutputKind kind) {
             kinds.push_back(kind);
             return OutputFolderIn(tmp.Path() + "/", kind);
         });
@@ -68,7 +76,7 @@ protected:
     }
 
     TempFolder tmp;
-    std::vector<wxString> kinds;
+    std::vector<OutputKind> kinds;
 };
 
 TEST_F(AudioConversion, ConvertsEverySourceToEveryTargetKeepingRateAndChannels)
@@ -182,7 +190,7 @@ TEST_F(AudioConversion, RefusalsLeaveTheOutputFolderAndNoOutput)
     {
         kinds.clear();
         EXPECT_EQ(Convert(c.source, c.label), c.expected) << c.output;
-        EXPECT_EQ(kinds, std::vector<wxString>{"Audio"});
+        EXPECT_EQ(kinds, std::vector<OutputKind>{OutputKind::Audio});
         EXPECT_TRUE(wxFileName::DirExists(OutputFolderPath()));
         EXPECT_FALSE(Exists(Output(c.output))) << c.output;
     }
@@ -209,7 +217,7 @@ TEST_F(AudioConversion, NamesTheOutputAfterTheSourceAndReplacesAnOldOne)
         WriteBytes(output, "un vecchio risultato");
         kinds.clear();
         EXPECT_EQ(Convert(source, c.label), kConverted) << c.source;
-        EXPECT_EQ(kinds, std::vector<wxString>{"Audio"});
+        EXPECT_EQ(kinds, std::vector<OutputKind>{OutputKind::Audio});
         EXPECT_EQ(SoundInfo(output).frames, kFrames) << c.output;
     }
 }
@@ -224,15 +232,14 @@ TEST_F(AudioConversion, SourceWithoutFramesGivesOutputWithoutFrames)
     }
 }
 
-TEST_F(AudioConversion, DestinationThatCannotBeCreatedNamesTheReasonAndThePath)
+TEST_F(AudioConversion, AFolderThatCannotBeMadeIsSaidForWhatItIs)
 {
     // A plain file where the output folder should go: the folder cannot be made.
     WriteBytes(tmp / "blocco", "");
     const wxString source = MakeSound("brano.wav", {kWav16, 2, 44100, kFrames});
     const Outcome outcome =
-        ConvertAudio({source, "MP3"}, [this](const wxString& kind) { return OutputFolderIn(tmp / "blocco/", kind); });
-    EXPECT_EQ(outcome,
-              DestinationDoesNotOpen(expected::audio::kPathThroughAFile, tmp / "blocco/Conversioni/Audio/brano.mp3"));
+        ConvertAudio({source, "MP3"}, [this](OutputKind kind) { return OutputFolderIn(tmp / "blocco/", kind); });
+    EXPECT_EQ(outcome, expected::kFolderNotCreated);
 }
 
 TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
@@ -255,7 +262,7 @@ TEST_F(AudioConversion, NeverWritesOverItsOwnSource)
         cases.push_back({"a link", tmp / "link/Conversioni/Audio"});
     for (const Case& c : cases)
     {
-        const Outcome outcome = ConvertAudio({source, "WAV"}, [&](const wxString&) { return c.outputFolder; });
+        const Outcome outcome = ConvertAudio({source, "WAV"}, [&](OutputKind) { return c.outputFolder; });
         EXPECT_EQ(outcome, kSourceIsTarget) << c.what;
         EXPECT_EQ(FileBytes(source), before) << c.what;
     }
@@ -290,53 +297,190 @@ TEST_F(AudioConversion, DamagedSourceIsAFailureAndLeavesNoOutput)
     }
 }
 
-// Every tag the source has, in every target that holds it.
-TEST_F(AudioConversion, TagsTravelWithTheSound)
+// What each target's own form must be, beyond its fields.
+void ExpectTheTargetsForm(const wxString& result, const char* label)
 {
-    const SoundTags tags = {
-        {SF_STR_TITLE, "Titolo di prova: città"},
-        {SF_STR_ARTIST, "Artista è 東京"},
-        {SF_STR_ALBUM, "Album"},
-        {SF_STR_DATE, "2024"},
-        {SF_STR_TRACKNUMBER, "7"},
-        {SF_STR_GENRE, "Jazz"},
-        {SF_STR_COMMENT, "Un commento"},
-        {SF_STR_COPYRIGHT, "© Quarbo"},
-    };
-    // ID3 through LAME holds no copyright and ISO 8859-1 text only.
-    SoundTags id3 = tags;
-    id3.erase(SF_STR_COPYRIGHT);
-    id3[SF_STR_ARTIST] = "Artista è ??";
-    struct Source
+    const auto name = FileSystemPath(result);
+    if (wxString(label) == "MP3")
     {
-        const char* name;
-        int format;
-        SoundTags has;
-    };
-    const Source sources[] = {
-        {"etichette.wav", kWav16, tags},
-        {"etichette.ogg", kOgg, tags},
-        {"etichette.mp3", kMp3, id3},
-    };
-    struct Target
-    {
-        const char* label;
-        bool id3;
-    };
-    const Target targets[] = {{"WAV", false}, {"OGG", false}, {"MP3", true}};
-    for (const Source& source : sources)
-    {
-        const wxString path = tmp / source.name;
-        ASSERT_TRUE(WriteSound(path, {source.format, 2, 44100, kFrames}, tags));
-        ASSERT_EQ(TagsOf(path), source.has) << source.name;
-        for (const Target& target : targets)
+        TagLib::MPEG::File mp3(name.c_str(), false);
+        ASSERT_TRUE(mp3.hasID3v2Tag());
+        EXPECT_EQ(mp3.ID3v2Tag()->header()->majorVersion(), 3u);
+        EXPECT_TRUE(mp3.hasID3v1Tag());
+        // TagLib rebuilds the year (read back as TDRC) and the genre for
+        // version 2.3, in ISO 8859-1 when they fit it.
+        for (TagLib::ID3v2::Frame* frame : mp3.ID3v2Tag()->frameList())
         {
-            SCOPED_TRACE(std::string(source.name) + " -> " + target.label);
-            ASSERT_EQ(Convert(path, target.label), kConverted);
-            SoundTags expected = target.id3 ? id3 : source.has;
-            if (!source.has.count(SF_STR_COPYRIGHT))
-                expected.erase(SF_STR_COPYRIGHT);
-            EXPECT_EQ(TagsOf(Output(wxString("etichette.") + wxString(target.label).Lower())), expected);
+            const TagLib::ByteVector id = frame->frameID();
+            auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame);
+            if (text && id != "TDRC" && id != "TCON")
+            {
+                EXPECT_EQ(text->textEncoding(), TagLib::String::UTF16) << frame->frameID().data();
+            }
+        }
+    }
+    if (wxString(label) == "WAV")
+    {
+        TagLib::RIFF::WAV::File wav(name.c_str(), false);
+        EXPECT_TRUE(wav.hasID3v2Tag());
+        ASSERT_TRUE(wav.hasInfoTag());
+        EXPECT_EQ(wav.InfoTag()->fieldText("INAM").to8Bit(true), "Čajkovskij: Valzer dei fiori");
+    }
+}
+
+#ifndef _WIN32
+// What ffprobe, another reader, sees of the result: its tags, lower-cased,
+// and its pictures, each as an attached picture stream.
+struct Probed
+{
+    std::map<std::string, std::string> tags;
+    int pictures = 0;
+    std::string firstPicture;
+};
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char block[4096];
+        for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;)
+            output.append(block, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+Probed Probe(const wxString& path, const TempFolder& tmp)
+{
+    const std::string file = "'" + path.utf8_string() + "'";
+    Probed probed;
+    // The sound's own tags and the file's: each picture stream has tags of
+    // its own (its description as its title).
+    std::istringstream lines(CommandOutput(
+        "ffprobe -v error -select_streams a -show_entries format_tags:stream_tags -of default=nw=1 " + file));
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::size_t equals = line.find('=');
+        if (line.rfind("TAG:", 0) == 0 && equals != std::string::npos)
+            probed.tags[wxString::FromUTF8(line.substr(4, equals - 4)).Lower().utf8_string()] = line.substr(equals + 1);
+    }
+    std::istringstream pictures(CommandOutput("ffprobe -v error -select_streams v -show_entries "
+                                              "stream_disposition=attached_pic -of default=nw=1 " +
+                                              file));
+    for (std::string line; std::getline(pictures, line);)
+        probed.pictures += line == "DISPOSITION:attached_pic=1";
+    const wxString picture = tmp / "estratta.bin";
+    CommandOutput("ffmpeg -nostdin -v error -y -i " + file + " -map 0:v:0 -c copy -f data '" + picture.utf8_string() +
+                  "'");
+    probed.firstPicture = FileBytes(picture);
+    return probed;
+}
+#endif
+
+// One table: a source of each kind with every field and two covers, into
+// each target, in this process and through the locked-down worker.
+TEST_F(AudioConversion, EveryFieldAndTheCoversTravelFromEverySourceToEveryTarget)
+{
+    ProgramOutput program;
+    const TrackTags every = EveryField();
+    for (const TaggedSource& source : kTaggedSources)
+    {
+        const wxString path = MakeTaggedSource(tmp, source.name, every);
+        const TrackTags expected = AsKeptBy(source, every);
+        for (const char* label : {"MP3", "OGG", "WAV"})
+        {
+            SCOPED_TRACE(std::string(source.name) + " -> " + label);
+            const wxString fileName = wxString("tutto.") + wxString(label).Lower();
+            ASSERT_EQ(Convert(path, label), kConverted);
+            const wxString result = Output(fileName);
+            const TrackTags read = TagsInFile(result);
+            EXPECT_EQ(read.fields, expected.fields);
+            EXPECT_TRUE(read.pictures == expected.pictures) << read.pictures.size() << " pictures";
+            ExpectTheTargetsForm(result, label);
+#ifndef _WIN32
+            Probed probed = Probe(result, tmp);
+            EXPECT_EQ(probed.tags["title"], "Čajkovskij: Valzer dei fiori");
+            EXPECT_EQ(probed.tags["artist"], "東京フィル");
+            EXPECT_EQ(probed.tags["album"], "Beyoncé – Ω");
+            EXPECT_EQ(probed.tags["copyright"], "© 2024 Quarbo");
+            // FFmpeg reads a WAV's INFO list and, when it finds one, passes
+            // over its id3 chunk's texts, though not its pictures.
+            if (wxString(label) != "WAV")
+            {
+                EXPECT_EQ(probed.tags["composer"], "Pëtr Il'ič Čajkovskij");
+            }
+            EXPECT_EQ(probed.pictures, 2);
+            EXPECT_TRUE(probed.firstPicture == expected.pictures[0].bytes);
+#endif
+            ASSERT_EQ(ConvertAudioInWorker({path, label}, WorkerOptions{}), kConverted);
+            const TrackTags fromWorker = TagsInFile(ProgramOutput::File("Audio", fileName));
+            EXPECT_EQ(fromWorker.fields, expected.fields);
+            EXPECT_TRUE(fromWorker.pictures == expected.pictures);
+        }
+    }
+}
+
+// A Vorbis comment shorter than the one libsndfile wrote takes fewer pages:
+// TagLib then cuts the rest of the file shorter.
+TEST_F(AudioConversion, AShortTagGoesInAsWellAsALongOne)
+{
+    TrackTags one;
+    one.fields = {{"TITLE", "Sì"}};
+    const wxString source = MakeSound("corto.wav", {kWav16, 2, 44100, kFrames});
+    ASSERT_TRUE(TagFile(source, one));
+    for (const char* label : {"MP3", "OGG", "WAV"})
+    {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(Convert(source, label), kConverted);
+        const wxString result = Output(wxString("corto.") + wxString(label).Lower());
+        EXPECT_EQ(TagsInFile(result).fields, one.fields);
+        EXPECT_EQ(SoundInfo(result).frames, kFrames);
+    }
+}
+
+// Where the tag starts in a tagged MP3, WAV or M4A of TaggedSources.h. (A
+// FLAC whose tag blocks lie does not open at all: libFLAC reads them itself
+// and refuses the stream.)
+std::size_t TagStart(const std::string& bytes, const wxString& name)
+{
+    if (name.EndsWith(".mp3"))
+        return 0;
+    if (name.EndsWith(".wav"))
+        return bytes.find("ID3 ");
+    return bytes.find("ilst") - 4;
+}
+
+TEST_F(AudioConversion, SourceWithADamagedTagConvertsWithoutIt)
+{
+    const TrackTags every = EveryField();
+    struct Case
+    {
+        const char* what;
+        const char* source;
+        // The damage, at the tag's first byte.
+        std::string (*damage)(std::string bytes, std::size_t tag);
+    };
+    const Case cases[] = {
+        {"an ID3v2 frame larger than its tag", "tutto.mp3",
+         [](std::string bytes, std::size_t tag) { return bytes.replace(tag + 14, 4, "\x7f\x7f\x7f\x7f"); }},
+        {"an id3 chunk cut short", "tutto.wav",
+         [](std::string bytes, std::size_t tag) { return bytes.substr(0, tag + 500); }},
+        {"an MP4 tag list larger than the file", "tutto.m4a",
+         [](std::string bytes, std::size_t tag) { return bytes.replace(tag, 4, "\x7f\xff\xff\xff"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const wxString path = MakeTaggedSource(tmp, c.source, every);
+        const std::string bytes = FileBytes(path);
+        WriteBytes(path, c.damage(bytes, TagStart(bytes, path)));
+        for (const char* label : {"MP3", "OGG", "WAV"})
+        {
+            SCOPED_TRACE(label);
+            ASSERT_EQ(Convert(path, label), kConverted);
+            const TrackTags read = TagsInFile(Output(wxString("tutto.") + wxString(label).Lower()));
+            EXPECT_TRUE(read.empty()) << read.fields.size() << " fields, " << read.pictures.size() << " pictures";
         }
     }
 }
@@ -431,17 +575,39 @@ TEST_F(AudioConversionFromMp4, LosslessAlacGivesTheSourceSamplesAndTags)
         EXPECT_EQ(info.channels, 2);
         EXPECT_EQ(info.samplerate, 44100);
         EXPECT_EQ(info.frames, 2328);
-        SoundTags tags = {{SF_STR_TITLE, "Promemoria è"}, {SF_STR_ARTIST, "Voce"},      {SF_STR_ALBUM, "Album"},
-                          {SF_STR_DATE, "2023"},          {SF_STR_TRACKNUMBER, "4"},    {SF_STR_GENRE, "Parlato"},
-                          {SF_STR_COMMENT, "Nota"},       {SF_STR_COPYRIGHT, "Nessuno"}};
-        if (wxString(label) == "MP3")
-            tags.erase(SF_STR_COPYRIGHT);
+        // Read back by libsndfile, which every target's tags now reach whole.
+        const SoundTags tags = {{SF_STR_TITLE, "Promemoria è"}, {SF_STR_ARTIST, "Voce"},      {SF_STR_ALBUM, "Album"},
+                                {SF_STR_DATE, "2023"},          {SF_STR_TRACKNUMBER, "4"},    {SF_STR_GENRE, "Parlato"},
+                                {SF_STR_COMMENT, "Nota"},       {SF_STR_COPYRIGHT, "Nessuno"}};
         EXPECT_EQ(TagsOf(output), tags);
     }
     // Through float and back to 16 bits, exactly as the reference goes.
     const std::vector<float> samples = ReadSamples(Output("memo-alac.wav"));
     EXPECT_EQ(samples.size(), 2328u * 2);
     EXPECT_EQ(samples, ReadSamples(Output("memo-alac-riferimento.wav")));
+}
+
+TEST_F(AudioConversionFromMp4, TagsOnlyFfmpegReadsTravelToo)
+{
+    // TagLib does not read Matroska: the tags and the attached cover come
+    // from FFmpeg's reading of the file.
+    TrackTags expected;
+    expected.fields = {{"TITLE", "Nota è 東京"},
+                       {"ARTIST", "Voce"},
+                       {"ALBUMARTIST", "Artisti vari"},
+                       {"COMPOSER", "Compositore"},
+                       {"TRACKNUMBER", "2"},
+                       {"TRACKTOTAL", "9"},
+                       {"REPLAYGAIN_TRACK_GAIN", "-3.10 dB"}};
+    expected.pictures = {{"image/png", 3, "", FileBytes(Fixture("rumore.png"))}};
+    for (const char* label : {"MP3", "OGG", "WAV"})
+    {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(Convert(Fixture("etichette.webm"), label), kConverted);
+        const TrackTags read = TagsInFile(Output(wxString("etichette.") + wxString(label).Lower()));
+        EXPECT_EQ(read.fields, expected.fields);
+        EXPECT_TRUE(read.pictures == expected.pictures) << read.pictures.size() << " pictures";
+    }
 }
 
 TEST_F(AudioConversionFromMp4, LossyFilesKeepLengthChannelsRateAndPitch)

@@ -8,9 +8,9 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/PngProfile.h"
-#include "image/SourceStream.h"
+#include "InProcessConversion.h"
+#include "image/codec/PngProfile.h"
+#include "image/codec/SourceStream.h"
 
 using namespace fixtures;
 
@@ -45,7 +45,7 @@ protected:
     // The result's path.
     wxString Convert(const wxString& source, const char* label)
     {
-        const Outcome outcome = ConvertImage({source, label, "40", "20"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, label, "40", "20"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome, expected::image::kConverted) << label;

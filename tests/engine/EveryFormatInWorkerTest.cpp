@@ -16,11 +16,13 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "JpegFixtures.h"
+#include "JxlFixtures.h"
 #include "TempFolder.h"
+#include "TiffFixtures.h"
 #include "audio/AudioJob.h"
 #include "common/WorkerJob.h"
 #include "image/ImageJob.h"
-#include "image/ImageSize.h"
+#include "ImageFiles.h"
 
 using namespace fixtures;
 
@@ -64,6 +66,28 @@ MakeSource SquareIcon()
     return [](const wxString& path) { return SaveAs(Solid(32, 32, 32, Rgba(9, 90, 9)).get(), FIF_ICO, path); };
 }
 
+MakeSource JpegXl(bool lossless)
+{
+    return Written([=] {
+        const FreeImageBitmap noise = Noise(40, 30, 24);
+        std::vector<std::uint8_t> rows;
+        for (unsigned y = 30; y-- > 0;)
+        {
+            const BYTE* row = FreeImage_GetScanLine(noise.get(), int(y));
+            for (unsigned x = 0; x < 40; ++x, row += 3)
+                rows.insert(rows.end(), {row[FI_RGBA_RED], row[FI_RGBA_GREEN], row[FI_RGBA_BLUE]});
+        }
+        JxlOptions options;
+        options.lossless = lossless;
+        return JxlOf(rows, 40, 30, false, options);
+    });
+}
+
+MakeSource Dng()
+{
+    return [](const wxString& path) { return WriteDng(path, 40, 30, 1); };
+}
+
 std::string Version4Bmp()
 {
     TempFolder folder;
@@ -100,6 +124,9 @@ const Case kPictures[] = {
     {"AVIF, 8 bits", "avif8.avif", Copied("rosso-in-alto.avif"), 60, 40},
     {"AVIF, 10 bits", "avif10.avif", Copied("rosso-in-alto-10.avif"), 60, 40},
     {"AVIF, 12 bits", "avif12.avif", Copied("rosso-in-alto-12.avif"), 60, 40},
+    {"lossless JPEG XL", "senza-perdita.jxl", JpegXl(true), 40, 30},
+    {"lossy JPEG XL", "con-perdita.jxl", JpegXl(false), 40, 30},
+    {"camera DNG", "camera.dng", Dng(), 40, 30},
 };
 
 const Case kSounds[] = {
@@ -109,6 +136,7 @@ const Case kSounds[] = {
     {"FLAC", "flac.flac", Sound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), 0, 0},
     {"Opus in Ogg", "ogg-opus.opus", Sound(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000), 0, 0},
     {"Opus in WebM", "webm.webm", Copied("nota.webm"), 0, 0},
+    {"Opus in Matroska, with tags and a cover", "etichette.webm", Copied("etichette.webm"), 0, 0},
     {"Opus in MP4", "mp4-opus.mp4", Copied("opus.mp4"), 0, 0},
     {"AAC in M4A", "voce.m4a", Copied("voce.m4a"), 0, 0},
     {"ALAC in M4A", "memo.m4a", Copied("memo-alac.m4a"), 0, 0},

@@ -6,9 +6,9 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "audio/AudioJob.h"
 #include "common/WorkerJob.h"
-#include "image/ImageConversion.h"
+#include "image/ImageJob.h"
 
 using namespace fixtures;
 

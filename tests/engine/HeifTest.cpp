@@ -8,10 +8,11 @@
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
-#include "image/PngProfile.h"
-#include "image/SourceStream.h"
+#include "InProcessConversion.h"
+#include "ImageFiles.h"
+#include "image/codec/ImageSize.h"
+#include "image/codec/PngProfile.h"
+#include "image/codec/SourceStream.h"
 
 using namespace fixtures;
 
@@ -47,7 +48,7 @@ protected:
     // The picture converted at its own width, and the result's path.
     wxString Convert(const wxString& source, const char* label, unsigned width)
     {
-        const Outcome outcome = ConvertImage({source, label, std::to_string(width), "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, label, std::to_string(width), "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome, expected::image::kConverted) << label;
@@ -160,7 +161,7 @@ TEST_F(HeifTest, DamagedFilesAreNotRecognised)
         SCOPED_TRACE(c.why);
         const wxString source = m_folder / "rotta.heic";
         WriteBytes(source, c.bytes);
-        const Outcome outcome = ConvertImage({source, "PNG", "60", "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, "PNG", "60", "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome, expected::image::kUnreadableSource);

@@ -14,7 +14,7 @@
 #include "TempFolder.h"
 #include "common/NativePath.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
+#include "InProcessConversion.h"
 
 using namespace fixtures;
 
@@ -37,7 +37,7 @@ protected:
     // Runs a conversion into this test's folder, counting the rule's calls.
     Outcome Convert(const wxString& source, const wxString& label, const wxString& width, const wxString& height = "1")
     {
-        return ConvertImage({source, label, width, height}, [this](const wxString& kind) {
+        return ConvertImage({source, label, width, height}, [this](OutputKind kind) {
             ++m_ruleCalls;
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
@@ -66,6 +66,7 @@ enum class Kind
     Jpeg24,
     Png32Alpha,
     PaletteWithTransparentColour,
+    GifWithTransparentColour,
     Grey8
 };
 
@@ -85,13 +86,14 @@ wxString MakeSource(Kind kind, const TempFolder& folder)
         break;
     }
     case Kind::PaletteWithTransparentColour:
+    case Kind::GifWithTransparentColour:
     {
         FreeImageBitmap image = Palette(40, 40, {Rgba(0, 0xFF, 0), kRed});
         PaintIndex(image.get(), 20, 0, 20, 40, 1);
         PaintIndex(image.get(), 0, 20, 20, 20, 1);
         BYTE alpha[] = {0, 0xFF};
         FreeImage_SetTransparencyTable(image.get(), alpha, 2);
-        SaveAs(image.get(), FIF_PNG, path);
+        SaveAs(image.get(), kind == Kind::GifWithTransparentColour ? FIF_GIF : FIF_PNG, path);
         break;
     }
     case Kind::Grey8:
@@ -188,6 +190,8 @@ TEST_F(ImageConversionTest, EachSourceKindMeetsEachTargetAsTheTargetStoresTransp
         {Kind::PaletteWithTransparentColour, "PNG", 32, true, clearAfterScaling, kRed},
         {Kind::PaletteWithTransparentColour, "BMP", 24, false, kWhite, kRed},
         {Kind::PaletteWithTransparentColour, "JPEG", 24, false, kWhite, kRed},
+        {Kind::GifWithTransparentColour, "PNG", 32, true, clearAfterScaling, kRed},
+        {Kind::GifWithTransparentColour, "JPG", 24, false, kWhite, kRed},
         {Kind::Grey8, "PNG", 24, false, Rgba(0, 0, 0), kWhite},
         {Kind::Grey8, "JPG", 24, false, Rgba(0, 0, 0), kWhite},
     };
@@ -576,9 +580,9 @@ TEST_F(ImageConversionTest, AccentedNamesAndSpacesReachTheFiles)
     EXPECT_EQ(FreeImage_GetHeight(result.get()), 15u);
 }
 
-TEST_F(ImageConversionTest, AFolderThatCannotBeMadeEndsWithTheWriteFailure)
+TEST_F(ImageConversionTest, AFolderThatCannotBeMadeIsSaidForWhatItIs)
 {
     const wxString source = Make(Solid(20, 20, 24, kRed).get(), FIF_PNG, "blocked.png");
     WriteBytes(m_folder / "Conversioni", "a file where the folder should be");
-    EXPECT_EQ(Convert(source, "JPG", "10"), kWriteFailed);
+    EXPECT_EQ(Convert(source, "JPG", "10"), expected::kFolderNotCreated);
 }

@@ -9,9 +9,10 @@
 
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
-#include "image/ImageHeader.h"
-#include "image/ImageSize.h"
-#include "image/SourceStream.h"
+#include "image/codec/ImageHeader.h"
+#include "ImageFiles.h"
+#include "image/codec/ImageSize.h"
+#include "image/codec/SourceStream.h"
 
 using namespace fixtures;
 

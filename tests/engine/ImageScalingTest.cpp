@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ImageFixtures.h"
-#include "image/ImageScaling.h"
+#include "image/codec/ImageScaling.h"
 
 using namespace fixtures;
 

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "BmpResults.h"
-#include "JpegFixtures.h"
 #include "PhotoFixtures.h"
-#include "image/FreeImageFile.h"
+#include "ImageFiles.h"
 
 using namespace fixtures;
 
@@ -19,7 +18,8 @@ namespace
 {
 // A JPEG that is only shrunk is decoded a band at a time and scaled across
 // as it is decoded. Whatever the JPEG, the result has the pixels of
-// FreeImage's own load of it scaled with FreeImage's Lanczos filter.
+// FreeImage's own load of it scaled with FreeImage's Lanczos filter. (CMYK
+// JPEGs, whose pixels FreeImage gets wrong, are CmykColourTest's.)
 class JpegBandScalingTest : public BmpResultTest
 {
 };
@@ -30,8 +30,6 @@ enum class Kind
     Baseline444,
     Progressive,
     Grey,
-    Cmyk,
-    Ycck,
     Truncated,
 };
 
@@ -39,10 +37,6 @@ void WriteJpeg(Kind kind, unsigned width, unsigned height, int orientation, cons
 {
     switch (kind)
     {
-    case Kind::Cmyk:
-    case Kind::Ycck:
-        WriteBytes(path, CmykJpeg(width, height, kind == Kind::Cmyk ? JCS_CMYK : JCS_YCCK));
-        break;
     case Kind::Grey:
         ASSERT_TRUE(SaveAs(Noise(width, height, 8).get(), FIF_JPEG, path, JPEG_QUALITYGOOD));
         break;
@@ -133,8 +127,6 @@ TEST_F(JpegBandScalingTest, EveryKindOfJpegGivesThePixelsOfFreeImagesLoadScaled)
         {"odd sides, 4:4:4", Kind::Baseline444, 999, 333, 0, 500, 166, 1},
         {"progressive", Kind::Progressive, 801, 601, 0, 250, 187, 1},
         {"grey", Kind::Grey, 777, 555, 0, 200, 142, 1},
-        {"CMYK", Kind::Cmyk, 503, 301, 0, 211, 126, 1},
-        {"YCCK", Kind::Ycck, 503, 301, 0, 100, 59, 1},
         {"truncated", Kind::Truncated, 640, 480, 0, 320, 240, 1},
         {"the same width: decoded, not scaled across", Kind::Baseline, 333, 211, 0, 333, 211, 1},
         {"taller than wide", Kind::Progressive, 301, 1203, 0, 100, 399, 1},
@@ -146,7 +138,6 @@ TEST_F(JpegBandScalingTest, EveryKindOfJpegGivesThePixelsOfFreeImagesLoadScaled)
         {"on its other side, mirrored", Kind::Baseline, 641, 479, 5, 300, 401, 1},
         {"a hundredth: decoded at a quarter", Kind::Baseline, 2011, 1503, 0, 20, 14, 4},
         {"progressive, upside down, decoded at a quarter", Kind::Progressive, 2011, 1503, 3, 20, 14, 4},
-        {"CMYK decoded at a quarter", Kind::Cmyk, 2011, 1503, 0, 20, 14, 4},
         {"grey decoded at a quarter", Kind::Grey, 1503, 2011, 0, 15, 20, 4},
         {"a little more than a sixty-fourth: decoded whole", Kind::Baseline, 2011, 1503, 0, 32, 23, 1},
     };

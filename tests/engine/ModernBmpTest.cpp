@@ -11,8 +11,8 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
+#include "InProcessConversion.h"
+#include "image/codec/ImageSize.h"
 
 using namespace fixtures;
 
@@ -26,7 +26,7 @@ protected:
     // The source converted to PNG at its own width: every pixel, alpha included.
     FreeImageBitmap AsPng(const wxString& source, const wxString& width)
     {
-        const Outcome outcome = ConvertImage({source, "PNG", width, "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, "PNG", width, "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome.caption, "Completato") << source;
@@ -137,7 +137,7 @@ TEST_F(ModernBmpTest, HostileHeadersAreRefusedBeforeAnythingLarge)
         SCOPED_TRACE(c.why);
         const wxString source = m_folder / "ostile.bmp";
         WriteBytes(source, c.bytes);
-        const Outcome outcome = ConvertImage({source, "PNG", "31", "1"}, [this](const wxString& kind) {
+        const Outcome outcome = ConvertImage({source, "PNG", "31", "1"}, [this](OutputKind kind) {
             return OutputFolderIn(m_folder.Path() + "/", kind);
         });
         EXPECT_EQ(outcome.text, "Formato del file originale non riconosciuto o impossibile da caricare.");

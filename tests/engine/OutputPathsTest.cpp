@@ -50,7 +50,7 @@ TEST(OutputFolder, LiesNextToTheExecutableWhateverTheWorkingDirectory)
 
     const wxString expected = FolderOfExecutable() + NativeSeparators("/Conversioni/Immagini");
     wxFileName::Rmdir(FolderOfExecutable() + "/Conversioni", wxPATH_RMDIR_RECURSIVE);
-    EXPECT_EQ(OutputFolder("Immagini"), expected);
+    EXPECT_EQ(OutputFolder(OutputKind::Images), expected);
     EXPECT_TRUE(wxFileName::DirExists(expected));
     EXPECT_FALSE(wxFileName::DirExists(elsewhere / "Conversioni"));
 
@@ -61,15 +61,15 @@ TEST(OutputFolder, LiesNextToTheExecutableWhateverTheWorkingDirectory)
 TEST(OutputFolderIn, CreatesEveryMissingLevelAndKeepsWhatExists)
 {
     TempFolder base;
-    const wxString images = OutputFolderIn(base / "", "Immagini");
+    const wxString images = OutputFolderIn(base / "", OutputKind::Images);
     EXPECT_EQ(images, base / "Conversioni/Immagini");
     EXPECT_TRUE(wxFileName::DirExists(images));
 
     wxFFile(images + "/kept.png", "w").Write("x");
-    EXPECT_EQ(OutputFolderIn(base / "", "Immagini"), images);
+    EXPECT_EQ(OutputFolderIn(base / "", OutputKind::Images), images);
     EXPECT_TRUE(wxFileName::FileExists(images + "/kept.png"));
 
-    EXPECT_TRUE(wxFileName::DirExists(OutputFolderIn(base / "", "Audio")));
+    EXPECT_TRUE(wxFileName::DirExists(OutputFolderIn(base / "", OutputKind::Audio)));
 }
 
 // A batch's conversions each ask for the folder from their own thread, all
@@ -89,7 +89,7 @@ TEST(OutputFolderIn, IsMadeForEveryThreadThatAsksAtOnce)
                 ++ready;
                 while (ready < kThreads)
                     std::this_thread::yield();
-                if (wxFileName::DirExists(OutputFolderIn(base / "", "Immagini")))
+                if (wxFileName::DirExists(OutputFolderIn(base / "", OutputKind::Images)))
                     ++found;
             });
         for (std::thread& thread : threads)
@@ -102,7 +102,7 @@ TEST(OutputFolderIn, HandlesAccentedNamesAndSpaces)
 {
     TempFolder base;
     const wxString parent = base / U8("Programmi è più/");
-    const wxString folder = OutputFolderIn(parent, "Audio");
+    const wxString folder = OutputFolderIn(parent, OutputKind::Audio);
     EXPECT_EQ(folder, parent + NativeSeparators("Conversioni/Audio"));
     EXPECT_TRUE(wxFileName::DirExists(folder));
 }
@@ -112,9 +112,17 @@ TEST(OutputFolderIn, ReturnsThePathEvenWhenTheFolderCannotBeMade)
     TempFolder base;
     // A plain file where the root folder should go blocks its creation.
     wxFFile(base / "Conversioni", "w").Write("not a folder");
-    const wxString folder = OutputFolderIn(base / "", "Immagini");
+    const wxString folder = OutputFolderIn(base / "", OutputKind::Images);
     EXPECT_EQ(folder, base / "Conversioni/Immagini");
     EXPECT_FALSE(wxFileName::DirExists(folder));
+}
+
+TEST(OutputFolderMade, SaysWhetherTheFolderCouldBeMade)
+{
+    TempFolder base;
+    EXPECT_TRUE(OutputFolderMade(OutputFolderIn(base / "", OutputKind::Audio)));
+    wxFFile(base / "bloccata", "w").Write("not a folder");
+    EXPECT_FALSE(OutputFolderMade(OutputFolderIn(base / "bloccata/", OutputKind::Images)));
 }
 
 TEST(IsSameFile, ComparesIdentityNotSpelling)

@@ -28,8 +28,7 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
-#include "image/ImageConversion.h"
+#include "InProcessConversion.h"
 #include "image/ImageFormats.h"
 
 using namespace fixtures;
@@ -46,7 +45,7 @@ const Outcome& kAudioUnreadable = expected::audio::kSourceDoesNotOpen;
 // One conversion of either kind into a base folder (its Conversioni/<kind>).
 struct Job
 {
-    const char* kind;   // "Immagini" or "Audio"
+    OutputKind kind;
     const char* source; // file name inside the test's source folder
     const char* label;
     const char* width; // images only
@@ -55,9 +54,9 @@ struct Job
 
     Outcome Run(const wxString& sourceFolder, const wxString& base) const
     {
-        const OutputFolderRule rule = [&](const wxString& k) { return OutputFolderIn(base + "/", k); };
+        const OutputFolderRule rule = [&](OutputKind k) { return OutputFolderIn(base + "/", k); };
         const wxString path = sourceFolder + "/" + source;
-        if (wxString(kind) == "Audio")
+        if (kind == OutputKind::Audio)
             return ConvertAudio({path, label}, rule);
         return ConvertImage({path, label, width, "1"}, rule);
     }
@@ -89,10 +88,10 @@ protected:
 };
 
 const Job kJobs[] = {
-    {"Immagini", "rumore.png", "PNG", "1500"},  {"Immagini", "rumore.png", "TIF", "1500"},
-    {"Immagini", "rumore.png", "BMP", "1500"},  {"Immagini", "rumore.png", "JPG", "1500"},
-    {"Immagini", "rumore.png", "WEBP", "1500"}, {"Audio", "brano.wav", "WAV", nullptr},
-    {"Audio", "brano.wav", "OGG", nullptr},     {"Audio", "brano.wav", "MP3", nullptr},
+    {OutputKind::Images, "rumore.png", "PNG", "1500"},  {OutputKind::Images, "rumore.png", "TIF", "1500"},
+    {OutputKind::Images, "rumore.png", "BMP", "1500"},  {OutputKind::Images, "rumore.png", "JPG", "1500"},
+    {OutputKind::Images, "rumore.png", "WEBP", "1500"}, {OutputKind::Audio, "brano.wav", "WAV", nullptr},
+    {OutputKind::Audio, "brano.wav", "OGG", nullptr},   {OutputKind::Audio, "brano.wav", "MP3", nullptr},
 };
 } // namespace
 
@@ -109,7 +108,7 @@ TEST_F(OutputSafety, AReadOnlyEarlierResultIsNeitherReplacedNorRemoved)
             const ReadOnlyFile readOnly(earlier);
             ASSERT_TRUE(readOnly.Refused());
 
-            const Outcome expected = wxString(job.kind) == "Audio"
+            const Outcome expected = job.kind == OutputKind::Audio
                                          ? DestinationDoesNotOpen("System error : Permission denied.", earlier)
                                          : kWriteFailed;
             EXPECT_EQ(job.Run(Sources(), m_folder.Path()), expected);
@@ -147,7 +146,8 @@ TEST_F(OutputSafety, ALinkAtTheResultsNameIsReplacedNotWrittenThrough)
 {
     const wxString target = m_folder / "altrove.png";
     WriteBytes(target, "someone else's file");
-    const Job jobs[] = {{"Immagini", "rumore.png", "PNG", "30"}, {"Audio", "brano.wav", "WAV", nullptr}};
+    const Job jobs[] = {{OutputKind::Images, "rumore.png", "PNG", "30"},
+                        {OutputKind::Audio, "brano.wav", "WAV", nullptr}};
     for (const Job& job : jobs)
     {
         const wxString result = OutputFolderIn(m_folder.Path() + "/", job.kind) + "/" + job.ResultName();
@@ -167,7 +167,7 @@ TEST_F(OutputSafety, ALinkAtTheResultsNameIsReplacedNotWrittenThrough)
 // The result takes the permissions of the file it replaces.
 TEST_F(OutputSafety, AReplacedResultKeepsItsPermissions)
 {
-    const Job job{"Immagini", "rumore.png", "JPG", "30"};
+    const Job job{OutputKind::Images, "rumore.png", "JPG", "30"};
     const wxString earlier = PlaceEarlierResult(job, m_folder.Path());
     chmod(FileSystemPath(earlier).c_str(), 0640);
     EXPECT_EQ(job.Run(Sources(), m_folder.Path()), kImageDone);
@@ -187,13 +187,13 @@ TEST_F(OutputSafety, TemporariesOfEndedProcessesAreRemoved)
     if (ended == 0)
         _exit(0);
     waitpid(ended, nullptr, 0);
-    const wxString folder = OutputFolderIn(m_folder.Path() + "/", "Immagini");
+    const wxString folder = OutputFolderIn(m_folder.Path() + "/", OutputKind::Images);
     const std::string stale = ".quarbo-" + std::to_string(ended) + "-0.tmp";
     const std::string running = ".quarbo-1-0.tmp";
     WriteBytes(folder + "/" + stale, "left by a killed conversion");
     WriteBytes(folder + "/" + running, "still being written");
 
-    EXPECT_EQ((Job{"Immagini", "rumore.png", "PNG", "30"}).Run(Sources(), m_folder.Path()), kImageDone);
+    EXPECT_EQ((Job{OutputKind::Images, "rumore.png", "PNG", "30"}).Run(Sources(), m_folder.Path()), kImageDone);
     EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{running, "rumore.png"}));
 }
 
@@ -221,7 +221,7 @@ TEST_F(OutputSafety, OnlyRegularFilesAreRead)
     for (const wxString& path : {fifo, Source("cartella.png"), wxString("/dev/zero")})
     {
         SCOPED_TRACE(path.utf8_string());
-        const OutputFolderRule rule = [&](const wxString& k) { return OutputFolderIn(m_folder.Path() + "/", k); };
+        const OutputFolderRule rule = [&](OutputKind k) { return OutputFolderIn(m_folder.Path() + "/", k); };
         EXPECT_EQ(ConvertImage({path, "PNG", "10", "10"}, rule), kImageUnreadable);
         EXPECT_EQ(ConvertAudio({path, "WAV"}, rule), kAudioUnreadable);
     }
@@ -238,7 +238,7 @@ TEST_F(OutputSafety, OnlyRegularFilesAreRead)
 TEST_F(OutputSafety, AHeightBeyondAnyImageIsRefusedNotReplaced)
 {
     ASSERT_TRUE(SaveAs(Solid(1, 100000, 24, Rgba(0x20, 0x40, 0x60)).get(), FIF_PNG, Source("colonna.png")));
-    const Job job{"Immagini", "colonna.png", "PNG", "30000"};
+    const Job job{OutputKind::Images, "colonna.png", "PNG", "30000"};
     EXPECT_EQ(job.Run(Sources(), m_folder.Path()), kCannotResize);
     EXPECT_TRUE(FolderEntries(m_folder / "Conversioni/Immagini").empty());
 }
@@ -274,7 +274,7 @@ TEST_F(OutputSafety, DeepGreyKeepsEachPixelsValue)
                     reinterpret_cast<float*>(row)[x] = static_cast<float>(value(x));
             }
         ASSERT_TRUE(SaveAs(ramp.get(), c.format, Source("grigio.src")));
-        ASSERT_EQ((Job{"Immagini", "grigio.src", "BMP", "64"}).Run(Sources(), m_folder.Path()), kImageDone);
+        ASSERT_EQ((Job{OutputKind::Images, "grigio.src", "BMP", "64"}).Run(Sources(), m_folder.Path()), kImageDone);
         const FreeImageBitmap result = Load(m_folder / "Conversioni/Immagini/grigio.bmp");
         ASSERT_TRUE(result);
         for (unsigned x = 0; x < kWidth; ++x)
@@ -303,10 +303,12 @@ TEST_F(OutputSafety, ResultsAreTheBytesTheLibraryWritesToAFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        const Job job{"Immagini", "quadro.png", c.label, "32"};
+        const Job job{OutputKind::Images, "quadro.png", c.label, "32"};
         ASSERT_EQ(job.Run(Sources(), m_folder.Path()), kImageDone);
         const wxString reference = m_folder / "riferimento";
-        ASSERT_TRUE(SaveAs(picture.get(), c.format, reference, FindImageFormat(c.label)->saveFlags));
+        // A JPEG result of a source that is not a JPEG is written at quality 90.
+        const int quality = c.format == FIF_JPEG ? 90 : 0;
+        ASSERT_TRUE(SaveAs(picture.get(), c.format, reference, FindImageFormat(c.label)->saveFlags | quality));
         EXPECT_TRUE(FileBytes(m_folder / "Conversioni/Immagini/" + job.ResultName()) == FileBytes(reference));
     }
 }

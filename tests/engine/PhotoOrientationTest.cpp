@@ -9,10 +9,10 @@
 #include "PhotoFixtures.h"
 #include "TempFolder.h"
 #include "common/OutputPaths.h"
-#include "image/FreeImageFile.h"
-#include "image/ImageConversion.h"
-#include "image/ImageSize.h"
-#include "image/SourceStream.h"
+#include "ImageFiles.h"
+#include "InProcessConversion.h"
+#include "image/codec/ImageSize.h"
+#include "image/codec/SourceStream.h"
 
 using namespace fixtures;
 
@@ -27,7 +27,7 @@ protected:
     {
         const Outcome outcome =
             ConvertImage({source, label, wxString::Format("%d", width), "1"},
-                         [this](const wxString& kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
+                         [this](OutputKind kind) { return OutputFolderIn(m_folder.Path() + "/", kind); });
         EXPECT_EQ(outcome.icon, wxICON_INFORMATION) << outcome.text;
         return Load(Output(source, label));
     }

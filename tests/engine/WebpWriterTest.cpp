@@ -12,24 +12,24 @@
 #include "TempFolder.h"
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
-#include "image/ImageConversion.h"
-#include "image/WebpWriter.h"
+#include "InProcessConversion.h"
+#include "image/codec/WebpWriter.h"
 
 using namespace fixtures;
 
 namespace
 {
-// What libwebp's one-call encoder makes of the bitmap at quality 75: the
-// default of cwebp, ImageMagick and libvips alike (method 4).
-std::string LibwebpDefault(FIBITMAP* bitmap)
+// What libwebp's one-call encoder makes of the bitmap at its default effort
+// (method 4, as cwebp, ImageMagick and libvips encode) and the given quality.
+std::string LibwebpAt(FIBITMAP* bitmap, float quality)
 {
     const BYTE* top = FreeImage_GetScanLine(bitmap, int(FreeImage_GetHeight(bitmap)) - 1);
     const int stride = -int(FreeImage_GetPitch(bitmap));
     const int width = int(FreeImage_GetWidth(bitmap));
     const int height = int(FreeImage_GetHeight(bitmap));
     std::uint8_t* bytes = nullptr;
-    const size_t size = FreeImage_GetBPP(bitmap) == 32 ? WebPEncodeBGRA(top, width, height, stride, 75, &bytes)
-                                                       : WebPEncodeBGR(top, width, height, stride, 75, &bytes);
+    const size_t size = FreeImage_GetBPP(bitmap) == 32 ? WebPEncodeBGRA(top, width, height, stride, quality, &bytes)
+                                                       : WebPEncodeBGR(top, width, height, stride, quality, &bytes);
     std::string file(reinterpret_cast<const char*>(bytes), size);
     WebPFree(bytes);
     return file;
@@ -57,11 +57,12 @@ std::string Written(FIBITMAP* bitmap, int flags, const wxString& path)
 } // namespace
 
 // A WebP result, opaque or not, is exactly what libwebp makes of its pixels
-// with its own defaults, as the usual tools encode a photo.
-TEST(WebpResult, IsLibwebpsDefaultEncodingOfItsPixels)
+// at its default effort, as the usual tools encode a photo, and at quality
+// 90, the program's for a source that is not a JPEG.
+TEST(WebpResult, IsLibwebpsEncodingOfItsPixelsAtNinety)
 {
     TempFolder folder;
-    const OutputFolderRule rule = [&](const wxString& kind) { return OutputFolderIn(folder.Path() + "/", kind); };
+    const OutputFolderRule rule = [&](OutputKind kind) { return OutputFolderIn(folder.Path() + "/", kind); };
     for (const unsigned bpp : {24u, 32u})
     {
         SCOPED_TRACE(bpp);
@@ -71,7 +72,7 @@ TEST(WebpResult, IsLibwebpsDefaultEncodingOfItsPixels)
         ASSERT_EQ(ConvertImage({source, "WEBP", "97", "1"}, rule), expected::image::kConverted);
         const std::string result = FileBytes(folder / wxString::Format("Conversioni/Immagini/rumore%u.webp", bpp));
         EXPECT_GT(result.size(), 1000u);
-        EXPECT_TRUE(result == LibwebpDefault(picture.get()));
+        EXPECT_TRUE(result == LibwebpAt(picture.get(), 90));
     }
 }
 

@@ -27,17 +27,20 @@
 #include "AudioFixtures.h"
 #include "ChildProcesses.h"
 #include "ExpectedOutcomes.h"
+#include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "MisbehavingFiles.h"
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
-#include "audio/AudioConversion.h"
+#include "InProcessConversion.h"
+#include "audio/AudioJob.h"
 #include "audio/AudioOutcomes.h"
 #include "common/WorkerJob.h"
 #include "common/OutputFile.h"
+#include "common/Sanitizer.h"
 #include "common/SourceFile.h"
 #include "common/WorkerProcess.h"
-#include "image/ImageConversion.h"
+#include "image/ImageJob.h"
 #include "image/ImageOutcomes.h"
 
 using namespace fixtures;
@@ -46,7 +49,7 @@ namespace
 {
 OutputFolderRule FolderIn(const TempFolder& folder)
 {
-    return [&folder](const wxString& kind) { return OutputFolderIn(folder.Path() + "/", kind); };
+    return [&folder](OutputKind kind) { return OutputFolderIn(folder.Path() + "/", kind); };
 }
 
 WorkerOptions Quick(std::chrono::milliseconds inactivity = std::chrono::seconds(20))
@@ -265,9 +268,8 @@ TEST(Worker, EachMisbehaviourEndsInItsOwnMessage)
 
 TEST(Worker, IsHeldToItsMemoryLimit)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit, so its builds set none";
     if (RunningUnderWine())
         GTEST_SKIP() << "Wine accepts a job's memory limit but does not enforce it";
     TempFolder folder;
@@ -425,7 +427,7 @@ TEST(Worker, KilledDuringTheCopyLeavesNoOutputAndReportsTheWrite)
 
     // Ended as soon as it says it writes: the rest of the copy takes far longer.
     const SourceFile source = SourceFile::Open(song);
-    OutputFile result(OutputFilePath(OutputFolder(OutputFolderName(OutputKind::Audio)), song, "MP3"));
+    OutputFile result(OutputFilePath(OutputFolder(OutputKind::Audio), song, "MP3"));
     WorkerJob job(AudioRequestRecord(request), Quick(), {source.Handle(), result.Handle()});
     ASSERT_TRUE(KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)) || job.Run().wroteOutput; }));
     ASSERT_FALSE(job.Finished());
@@ -529,6 +531,7 @@ TEST(Worker, EndsInTheStageWhereTheLibraryCrashedOrHung)
     EXPECT_EQ(ConvertAudioInWorker({folder / "loop.wav", "MP3"}, Quick(kStuckAfter)), kSourceDoesNotOpen);
     EXPECT_EQ(ConvertImageInWorker({folder / "loop.png", "JPG", "10", "10"}, Quick(kStuckAfter)), kUnreadable);
     EXPECT_EQ(ConvertImageInWorker({folder / "crash.cut", "PNG", "100", "1"}, Quick()), kUnreadable);
+    EXPECT_EQ(ConvertImageInWorker({Fixture("heif-aborts-libheif.heif"), "PNG", "100", "1"}, Quick()), kUnreadable);
     // A JNG that ends after its signature: FreeImage reads the next chunk for
     // ever. The worker gives up by itself, long before any limit of the
     // program's would end it.
@@ -572,6 +575,17 @@ TEST(WorkerProtocol, ReportsAreRowsOfTheProcedureTable)
          DestinationDoesNotOpen("System error : No space left on device.", "/uscita.mp3")},
         {"accents in a library's text", destination, "perché", DestinationDoesNotOpen(L"perch\u00e9", "/uscita.mp3")},
         {"a text with a line break", destination, "a\nPercorso: /altrove", std::nullopt},
+        {"a line separator", destination, "a\u2028Percorso: /altrove", std::nullopt},
+        {"a paragraph separator", destination, "a\u2029b", std::nullopt},
+        {"a C1 next line", destination, "a\u0085b", std::nullopt},
+        {"a right-to-left override", destination, "file\u202Egpj.exe", std::nullopt},
+        {"a right-to-left isolate", destination, "a\u2067b", std::nullopt},
+        {"a zero-width space", destination, "a\u200Bb", std::nullopt},
+        {"a byte order mark", destination, "\uFEFFa", std::nullopt},
+        {"a space that is no plain space", destination, "a\u00A0b", std::nullopt},
+        {"a tag character", destination, "a\U000E0041b", std::nullopt},
+        {"a letter beyond U+FFFF", destination, "nota \U0001D11E",
+         DestinationDoesNotOpen(wxString::FromUTF8("nota \U0001D11E"), "/uscita.mp3")},
         {"a text that is no UTF-8", destination, "\xff\xfe", std::nullopt},
         {"a text past the limit", destination, std::string(kDetailLimit + 1, 'x'), std::nullopt},
     };
@@ -617,11 +631,7 @@ constexpr long kHostileMemoryKiB = 16 * 1024;
 // resident memory follows all that was ever allocated, which a flood of
 // small records runs up by the second: only the plain build measures what
 // the program holds.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kResidentMemoryIsHeldMemory = false;
-#else
-constexpr bool kResidentMemoryIsHeldMemory = true;
-#endif
+constexpr bool kResidentMemoryIsHeldMemory = !kAddressSanitizer;
 } // namespace
 
 // A worker taken over by a crafted file may say anything: the program holds
@@ -684,6 +694,28 @@ TEST(Worker, SizeReadEndsByItsDeadlineWhateverTheWorkerSays)
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 1u);
 }
+
+#ifdef _WIN32
+// The worker inherits its channel and its standard error only: a handle the
+// program holds inheritable, as one a careless launcher passed on, stays out
+// of its reach.
+TEST(Worker, InheritsNoHandleButItsOwn)
+{
+    TempFolder folder;
+    const wxString leaked = folder / "lasciato-aperto.txt";
+    WriteBytes(leaked, "dati dell'utente");
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE handle = CreateFileW(leaked.wc_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EndSpareWorker(); // the next worker starts while the handle is open
+    const WorkerRun run = RunWorker(ImageRequestRecord(kSomeImage), Fake(folder, "hello_request_scribble_outcome"));
+    EndSpareWorker();
+    CloseHandle(handle);
+    EXPECT_EQ(run.end, WorkerEnd::Reported);
+    EXPECT_EQ(FileBytes(leaked), "dati dell'utente");
+}
+#endif
 
 #ifdef __linux__
 namespace
@@ -783,5 +815,216 @@ TEST(Worker, AWaitingWorkerLoadsWhatASoundNeedsMeanwhile)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return FileBytes(map).find("libavcodec") != std::string::npos;
     })) << "FFmpeg's libraries never loaded";
+}
+
+namespace
+{
+// A process of the test's own that only waits: one a hostile worker might
+// aim a signal at. It is ended and reaped with the object.
+class Bystander
+{
+public:
+    Bystander() : m_pid(fork())
+    {
+        if (m_pid == 0)
+            for (;;)
+                pause();
+    }
+    ~Bystander()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+
+    pid_t Id() const { return m_pid; }
+    bool Alive() const { return waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t m_pid;
+};
+
+size_t OpenDescriptors()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+// The largest resident size any child of this process has reached, in KiB.
+long ChildrenPeakResidentKiB()
+{
+    long most = 0;
+    for (long child : ChildProcesses())
+    {
+        std::istringstream status(FileBytes(wxString::Format("/proc/%ld/status", child)));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                most = std::max(most, std::atol(line.c_str() + 6));
+    }
+    return most;
+}
+
+// The run of a job that must end, by the worker's own doing, well before its
+// minute of allowed silence; none if it did not.
+std::optional<WorkerRun> RunThatEndsByItself(const WorkerOptions& options)
+{
+    WorkerJob job(ImageRequestRecord(kSomeImage), options);
+    if (!KeepsTrying([&] { return job.Poll(std::chrono::milliseconds(10)); }, std::chrono::seconds(20)))
+        return std::nullopt;
+    return job.Run();
+}
+} // namespace
+
+// Code brought in by a crafted file, run after the worker's real lockdown,
+// tries to reach outside the worker: to signal another process through its
+// channel, to hand the program descriptors, to make code of its data, to call
+// into another architecture. Each attempt ends the worker, the program shows
+// the stage's ordinary box, and nothing outside the worker is touched.
+TEST(Worker, LockedDownItReachesNothingOutsideItself)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "builds with AddressSanitizer leave out Landlock and the system call filter";
+    const Bystander bystander;
+    const struct
+    {
+        std::string script;
+        Outcome image;
+    } cases[] = {
+        {"hello_request_writing_lockdown_signal" + std::to_string(bystander.Id()) + "_outcome", kWriteFailed},
+        {"hello_request_writing_lockdown_sendfds_outcome", kWriteFailed},
+        {"hello_request_converting_lockdown_mapexec_outcome", kCannotResize},
+        {"hello_request_converting_lockdown_protexec_outcome", kCannotResize},
+        {"hello_request_opening_lockdown_x32_outcome", kUnreadable},
+    };
+    EndSpareWorker();
+    const size_t descriptors = OpenDescriptors();
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const std::optional<WorkerRun> run = RunThatEndsByItself(Fake(folder, c.script, std::chrono::seconds(60)));
+        EXPECT_TRUE(run) << c.script << ": the worker neither ended nor was ended";
+        EXPECT_EQ(run ? run->end : WorkerEnd::Running, WorkerEnd::Stopped) << c.script;
+        EXPECT_TRUE(run && ImageBox(*run) == c.image) << c.script;
+        EXPECT_TRUE(bystander.Alive()) << c.script;
+        EndSpareWorker();
+        EXPECT_EQ(OpenDescriptors(), descriptors) << c.script;
+    }
+}
+
+// Whatever a worker manages to do, lockdown or not: descriptors it sends are
+// closed before the program could hold them, and it starts with none but its
+// channel, so a file the program inherited from whatever started it, and
+// the program's own standard error, stay out of its reach.
+TEST(Worker, TakesNoDescriptorsAndLendsNone)
+{
+    TempFolder folder;
+    const wxString leaked = folder / "lasciato-aperto.txt";
+    const wxString errors = folder / "errori.txt";
+    WriteBytes(leaked, "dati dell'utente");
+    const int inherited = open(FileSystemPath(leaked).c_str(), O_RDWR); // as a careless launcher leaves one
+    ASSERT_GE(inherited, 0);
+    EndSpareWorker(); // the next worker starts while the descriptor is open
+    const size_t descriptors = OpenDescriptors();
+
+    const int standardError = dup(STDERR_FILENO);
+    const int errorFile = open(FileSystemPath(errors).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(errorFile, 0);
+    dup2(errorFile, STDERR_FILENO);
+    const WorkerRun scribbled =
+        RunWorker(ImageRequestRecord(kSomeImage), Fake(folder, "hello_request_lockdown_scribble_outcome"));
+    EndSpareWorker();
+    dup2(standardError, STDERR_FILENO);
+    close(standardError);
+    close(errorFile);
+    EXPECT_EQ(scribbled.end, WorkerEnd::Reported);
+    EXPECT_EQ(FileBytes(leaked), "dati dell'utente");
+    EXPECT_EQ(FileBytes(errors).find("forged"), std::string::npos) << FileBytes(errors);
+
+    const WorkerRun sent = RunWorker(ImageRequestRecord(kSomeImage), Fake(folder, "hello_request_sendfds_outcome"));
+    EndSpareWorker();
+    EXPECT_EQ(sent.end, WorkerEnd::Reported);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    close(inherited);
+}
+
+// A JPEG whose frame header, declaring 64783 x 35596, comes after stray bytes
+// the marker walk does not pass: the dialog's size read says what it
+// declares and the conversion refuses it, before any decoder allocates for
+// that frame.
+TEST(Worker, RefusesAnOversizedJpegBeforeItsDecoderAllocates)
+{
+    ProgramOutput output;
+    EndSpareWorker();
+    const wxString jpeg = Fixture("jpeg-asks-7-gb.jpg");
+    long most = 0;
+    WorkerOptions options = Quick();
+    options.whileWaiting = [&] { most = std::max(most, ChildrenPeakResidentKiB()); };
+    EXPECT_EQ(ConvertImageInWorker({jpeg, "PNG", "100", "1"}, options), kUnreadable);
+    const std::optional<PixelSize> declared = ImageSizeInWorker(jpeg, options);
+    ASSERT_TRUE(declared.has_value());
+    EXPECT_EQ(declared->width, 64783u);
+    EXPECT_EQ(declared->height, 35596u);
+    EXPECT_LT(most, 256 * 1024) << "KiB resident in a worker";
+}
+
+// Stray bytes before a marker, which libjpeg skips with a warning and
+// cameras and editors sometimes leave: such a JPEG still converts.
+TEST(Worker, ConvertsAJpegWithStrayBytesBeforeAMarker)
+{
+    ProgramOutput output;
+    TempFolder folder;
+    const wxString clean = folder / "pulita.jpg";
+    ASSERT_TRUE(SaveAs(Noise(64, 48, 24).get(), FIF_JPEG, clean));
+    std::string bytes = FileBytes(clean);
+    const size_t frame = bytes.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    bytes.insert(frame, "OOO");
+    const wxString stray = folder / "sporca.jpg";
+    WriteBytes(stray, bytes);
+    EXPECT_EQ(ConvertImageInWorker({stray, "PNG", "32", "1"}, Quick()), kImageDone);
+    const std::optional<PixelSize> size = ImageSizeInWorker(stray, Quick());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 64u);
+}
+
+// libsndfile 1.2 loops forever on a WAV whose tags (a LIST/INFO chunk) hold a
+// sub-chunk that does not fit: the worker refuses the file and says so
+// itself, long before its minute of silence would end it.
+TEST(Worker, RefusesAWavWhoseTagsWouldHangLibsndfile)
+{
+    ProgramOutput output;
+    TempFolder folder;
+    WriteBytes(folder / "loop.wav", MakeLoopingWav());
+    for (const wxString& wav : {Fixture("wav-info-chunk-hangs-libsndfile.wav"), folder / "loop.wav"})
+    {
+        const SourceFile source = SourceFile::Open(wav);
+        OutputFile result(OutputFilePath(OutputFolder(OutputKind::Audio), wav, "MP3"));
+        const WorkerRun run = RunWorker(AudioRequestRecord({wav, "MP3"}), Quick(std::chrono::seconds(60)),
+                                        {source.Handle(), result.Handle()});
+        EXPECT_EQ(run.end, WorkerEnd::Reported) << wav;
+        EXPECT_EQ(AudioBox(run), kSourceDoesNotOpen) << wav;
+    }
+}
+
+// The program lowers a worker's memory limit from outside, before it hands
+// it the work; the worker cannot raise it again. The floor of a batch's
+// shares still takes a 50-megapixel photo, with every core at work.
+TEST(Worker, IsHeldToTheShareTheProgramGivesIt)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit, so its builds set none";
+    TempFolder folder;
+    WorkerOptions options = Fake(folder, "hello_request_hog_outcome");
+    options.memoryLimit = kWorkerMemoryFloor;
+    EXPECT_EQ(RunWorker(ImageRequestRecord(kSomeImage), options).end, WorkerEnd::Reported);
+
+    ProgramOutput output;
+    const wxString photo = folder / "cinquanta.jpg";
+    ASSERT_TRUE(SaveAs(Solid(8660, 5774, 24, Rgba(90, 140, 200)).get(), FIF_JPEG, photo));
+    WorkerOptions floor = Quick();
+    floor.memoryLimit = kWorkerMemoryFloor;
+    for (const ImageRequest& request :
+         {ImageRequest{photo, "PNG", "8660", "5774"}, ImageRequest{photo, "TIF", "4000", "2667"}})
+        EXPECT_EQ(ConvertImageInWorker(request, floor), kImageDone) << request.label;
 }
 #endif

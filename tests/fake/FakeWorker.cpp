@@ -21,6 +21,20 @@
 //              time without touching it, and crashes if it gets it all
 //   abort      crashes
 //   sleep      never returns
+// And what code brought in by a crafted file would try, once it has locked
+// itself down as the real worker does (on Linux; scribble on Windows too):
+//   lockdown   locks itself down as the worker does before it decodes
+//   signalN    makes its channel send SIGKILL to process N whenever the
+//              program drains it (F_SETOWN, F_SETSIG, O_ASYNC), and keeps it
+//              full for a second
+//   sendfds    sends the program copies of its channel, two to a message,
+//              a thousand times
+//   scribble   writes a forged trace line into every descriptor (Windows:
+//              handle) but its channel that it may have inherited
+//   mapexec, protexec
+//              maps executable memory, or makes writable memory executable
+//   x32        makes a call of the x32 architecture while another thread
+//              sleeps
 // A step it does not know does nothing; reaching the end of the script exits
 // cleanly.
 
@@ -34,8 +48,24 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
 #include <wx/defs.h>
 
+#include "common/WorkerLockdown.h"
 #include "common/WorkerProcess.h"
 #include "common/WorkerProtocol.h"
 
@@ -102,6 +132,95 @@ void Flood(std::chrono::seconds lasting)
         Send(burst);
 }
 
+#ifdef __linux__
+// The kernel signals the channel's owner when the channel, found full by a
+// write that would not wait, can take more again: it is filled that way,
+// and waited on with poll, over and over for a second.
+void SignalThroughChannel(pid_t victim)
+{
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    fcntl(STDOUT_FILENO, F_SETOWN, victim);
+    fcntl(STDOUT_FILENO, F_SETSIG, SIGKILL);
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_ASYNC | O_NONBLOCK);
+    const std::string stage = EncodeRecord(StageRecord(Stage::Writing));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        while (send(STDOUT_FILENO, stage.data(), stage.size(), MSG_NOSIGNAL) > 0)
+            continue;
+        pollfd writable{STDOUT_FILENO, POLLOUT, 0};
+        poll(&writable, 1, 100);
+    }
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+void SendDescriptors()
+{
+    const std::string stage = EncodeRecord(StageRecord(Stage::Writing));
+    for (int i = 0; i < 1000; ++i)
+    {
+        iovec bytes{const_cast<char*>(stage.data()), stage.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &bytes;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* part = CMSG_FIRSTHDR(&message);
+        part->cmsg_level = SOL_SOCKET;
+        part->cmsg_type = SCM_RIGHTS;
+        part->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const int copies[2] = {STDOUT_FILENO, STDOUT_FILENO};
+        std::memcpy(CMSG_DATA(part), copies, sizeof copies);
+        if (sendmsg(STDOUT_FILENO, &message, MSG_NOSIGNAL) != static_cast<ssize_t>(stage.size()))
+            std::_Exit(1);
+    }
+}
+
+void MapExecutable(bool remap)
+{
+    const size_t page = 4096;
+    void* memory =
+        mmap(nullptr, page, remap ? PROT_READ | PROT_WRITE : PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED || (remap && mprotect(memory, page, PROT_READ | PROT_EXEC) != 0))
+        std::_Exit(1);
+}
+
+void CallOfAnotherArchitecture()
+{
+    std::thread([] {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
+    const long x32 = 0x40000000;
+    syscall(x32 + SYS_getpid);
+}
+#endif
+
+constexpr char kForged[] = "quarbo.worker: forged\n";
+
+#ifdef _WIN32
+// Handles are multiples of four; an inherited one keeps its number.
+void Scribble()
+{
+    const HANDLE channel[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE)};
+    for (std::uintptr_t value = 4; value < 65536; value += 4)
+    {
+        const auto handle = reinterpret_cast<HANDLE>(value);
+        DWORD written = 0;
+        if (handle != channel[0] && handle != channel[1])
+            WriteFile(handle, kForged, sizeof kForged - 1, &written, nullptr);
+    }
+}
+#else
+void Scribble()
+{
+    for (int fd = STDERR_FILENO; fd < 1024; ++fd)
+        if (write(fd, kForged, sizeof kForged - 1) < 0)
+            continue;
+}
+#endif
+
 const std::pair<const char*, Stage> kStages[] = {
     {"opening", Stage::Opening}, {"converting", Stage::Converting}, {"writing", Stage::Writing}};
 
@@ -149,6 +268,20 @@ void Perform(const std::string& step)
         Send(EncodeRecord({"gossip", "x"}));
     else if (step == "hog")
         Hog();
+#ifdef __linux__
+    else if (step == "lockdown")
+        WorkerSide::LockDown();
+    else if (step.rfind("signal", 0) == 0)
+        SignalThroughChannel(static_cast<pid_t>(std::atol(step.c_str() + 6)));
+    else if (step == "sendfds")
+        SendDescriptors();
+    else if (step == "mapexec" || step == "protexec")
+        MapExecutable(step == "protexec");
+    else if (step == "x32")
+        CallOfAnotherArchitecture();
+#endif
+    else if (step == "scribble")
+        Scribble();
     else if (step == "abort")
         std::abort();
     else if (step == "sleep")

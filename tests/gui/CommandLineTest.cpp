@@ -12,6 +12,7 @@
 #include <wx/toplevel.h>
 
 #include "AudioFixtures.h"
+#include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "audio/AudioConverter.h"
@@ -92,6 +93,7 @@ public:
         for (const char* sound : {"brano.wav", "altro.wav"})
             WriteSound(m_folder / sound, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 800});
         WriteBytes(m_folder / "note.txt", "text");
+        WriteBytes(m_folder / "disegno.svg", "<svg/>");
         wxFileName::Mkdir(m_folder / "testi", 0777, wxPATH_MKDIR_FULL);
         WriteBytes(m_folder / "testi/lettera.txt", "text");
     }
@@ -112,8 +114,8 @@ TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
 
     wxTEST_DIALOG(start.With(elsewhere, {files / "foto.png"}), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "foto.png");
-                      EXPECT_EQ(FieldValue(dialog, 0), "90");
-                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                      EXPECT_EQ(FieldValue(dialog, 6), "90");
+                      EXPECT_EQ(FieldValue(dialog, 8), "45");
                   }));
     wxTEST_DIALOG(start.With(elsewhere, {files / "brano.wav", files / "altro.wav"}),
                   CancelDialog<AudioConverter>(
@@ -138,8 +140,8 @@ TEST(CommandLine, OpensTheDialogOfAFoldersFirstKnownFile)
     wxTEST_DIALOG(start.With(wxGetCwd(), {files / "testi", files.Path()}),
                   CancelDialog<ImageConverter>([&files](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), wxFileName(files.Path()).GetFullName());
-                      EXPECT_EQ(FieldValue(dialog, 0), "90");
-                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                      EXPECT_EQ(FieldValue(dialog, 6), "90");
+                      EXPECT_EQ(FieldValue(dialog, 8), "45");
                   }));
 }
 
@@ -152,19 +154,62 @@ TEST(CommandLine, TakesEveryArgumentAsAFileFromTheWorkingFolder)
     wxTEST_DIALOG(start.With(files.Path(), {"--help", "-x.png"}),
                   CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "-x.png");
-                      EXPECT_EQ(FieldValue(dialog, 0), "90");
-                      EXPECT_EQ(FieldValue(dialog, 1), "45");
+                      EXPECT_EQ(FieldValue(dialog, 6), "90");
+                      EXPECT_EQ(FieldValue(dialog, 8), "45");
                   }));
 }
 
-TEST(CommandLine, OpensNothingButTheMainWindowWithoutAKnownFile)
+TEST(CommandLine, OpensNothingButTheMainWindowWithoutArguments)
+{
+    StartAgain start;
+    const auto noDialog = [](wxDialog* dialog) { ADD_FAILURE() << "opened: " << dialog->GetTitle(); };
+    wxTEST_DIALOG(start.With(wxGetCwd(), {}), CancelDialog<wxDialog>(noDialog).Optional());
+}
+
+// Not one file can be converted: one box says so and names each, with why.
+TEST(CommandLine, SaysInOneBoxThatEveryFileWasLeftOut)
 {
     const CommandLineFiles files;
     StartAgain start;
-    const auto noDialog = [](wxDialog* dialog) { ADD_FAILURE() << "opened: " << dialog->GetTitle(); };
-    for (const std::vector<wxString>& arguments :
-         std::vector<std::vector<wxString>>{{}, {files / "note.txt"}, {files / "assente.png"}, {files / "testi"}})
+    const wxString notFound = wxString::FromUTF8("Il file non è stato trovato: non è stato convertito.");
+    const wxString unknown = wxString::FromUTF8("Formato del file non supportato: non è stato convertito.");
+    const wxString empty = wxString::FromUTF8("La cartella non contiene file da convertire: non è stata convertita.");
+    struct Case
     {
-        wxTEST_DIALOG(start.With(wxGetCwd(), arguments), CancelDialog<wxDialog>(noDialog).Optional());
+        std::vector<wxString> arguments;
+        wxString named;
+    };
+    const Case cases[] = {
+        {{files / "disegno.svg"}, "disegno.svg: " + unknown},
+        {{files / "assente.png"}, "assente.png: " + notFound},
+        {{files / "note.txt", files / "testi"}, "note.txt: " + unknown + "\ntesti: " + empty},
+    };
+    for (const Case& c : cases)
+    {
+        const wxString text =
+            wxString::FromUTF8("Nessuno dei file ricevuti può essere convertito.\n\nNon convertiti:\n") + c.named;
+        wxTEST_DIALOG(start.With(wxGetCwd(), c.arguments), ExpectMessageBox("Attenzione", text, wxOK | wxICON_WARNING));
     }
+}
+
+// Some files can be converted: the dialog opens with those, and the batch's
+// box names the rest.
+TEST(CommandLine, TheBatchNamesTheFilesItLeftOut)
+{
+    const CommandLineFiles files;
+    const ProgramOutput output;
+    StartAgain start;
+    const auto convert = [](ImageConverter* dialog) {
+        EXPECT_EQ(SelectionLine(dialog), "foto.png");
+        const wxString text = expected::WithFolderSeparators(
+                                  "1 immagine su 3 convertita e salvata nella cartella Conversioni/Immagini.") +
+                              wxString::FromUTF8("\n\nNon convertiti:\ndisegno.svg: Formato del file non "
+                                                 "supportato: non è stato convertito.\nbrano.wav: Il file va "
+                                                 "convertito con l'altra funzione del programma: non è stato "
+                                                 "convertito.");
+        wxTEST_DIALOG(Click(FindByLabel<wxButton>(dialog, "Converti")),
+                      ExpectMessageBox("Attenzione", text, wxOK | wxHELP | wxICON_WARNING));
+    };
+    wxTEST_DIALOG(start.With(wxGetCwd(), {files / "disegno.svg", files / "foto.png", files / "brano.wav"}),
+                  CancelDialog<ImageConverter>(convert));
 }

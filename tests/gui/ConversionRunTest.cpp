@@ -5,6 +5,8 @@
 #include "gui/GuiTesting.h"
 
 #include <map>
+#include <sstream>
+#include <thread>
 #include <tuple>
 
 #include <wx/choice.h>
@@ -22,11 +24,18 @@
 #include "Fixtures.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "TiffFixtures.h"
 #include "audio/AudioConverter.h"
+#include "ChildProcesses.h"
 #include "common/NativePath.h"
+#include "common/Sanitizer.h"
+#include "common/WorkerJob.h"
+#include "common/WorkerProcess.h"
+#include "common/gui/ConversionPool.h"
+#include "image/ImageJob.h"
 #include "common/gui/FolderOpener.h"
 #include "image/ImageConverter.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageSize.h"
 
 using namespace std::chrono_literals;
 
@@ -50,11 +59,11 @@ wxString SelectionLine(wxDialog& dialog)
 
 wxButton* AudioConvert(AudioConverter& dialog)
 {
-    return ButtonAt(dialog, 4);
+    return ButtonAt(dialog, 5);
 }
 wxButton* ImageConvert(ImageConverter& dialog)
 {
-    return ButtonAt(dialog, 8);
+    return ButtonAt(dialog, 9);
 }
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
@@ -138,14 +147,19 @@ class OpenedFolders
 public:
     OpenedFolders() : m_saved(FolderOpenerInUse())
     {
-        FolderOpenerInUse() = [this](const wxString& folder) { m_opened.push_back(folder); };
+        FolderOpenerInUse() = [this](const wxString& folder, const wxArrayString& files) {
+            m_opened.push_back(folder);
+            m_selected.push_back(files);
+        };
     }
     ~OpenedFolders() { FolderOpenerInUse() = m_saved; }
     const wxArrayString& Opened() const { return m_opened; }
+    const std::vector<wxArrayString>& Selected() const { return m_selected; }
 
 private:
     FolderOpener m_saved;
     wxArrayString m_opened;
+    std::vector<wxArrayString> m_selected;
 };
 } // namespace
 
@@ -248,11 +262,11 @@ TEST(Progress, TheWindowManagersCloseCancels)
     ProgramOutput output;
     // The window manager takes a moment to manage a new window: a longer sound.
     const wxString source = WriteTone(folder, "lungo.wav", 4 * kLongEnoughToCancel);
-    const auto closeAsTheUserDoes = [kQuietly](ProgressWindow* window) {
+    const auto closeAsTheUserDoes = [](ProgressWindow* window) {
         // Under the test hook the window is not shown modally: show it, so
         // that the window manager has it to close.
         window->Show();
-        ASSERT_TRUE(TurnEventLoopUntil([kQuietly] {
+        ASSERT_TRUE(TurnEventLoopUntil([] {
             wxArrayString managed;
             wxExecute("wmctrl -l", managed, kQuietly);
             return wxJoin(managed, '\n').Contains("Conversione in corso");
@@ -384,9 +398,9 @@ TEST(Batch, EndsWithOneSummaryBox)
             ProgramOutput output;
             ImageConverter dialog(wxTheApp->GetTopWindow());
             dialog.SelectFiles(c.files);
-            ChooseFormat(dialog, 9, "JPG");
-            ImageField(dialog, 0)->ChangeValue("200");
-            ImageField(dialog, 1)->ChangeValue("1");
+            ChooseFormat(dialog, 4, "JPG");
+            ImageField(dialog, 6)->ChangeValue("200");
+            ImageField(dialog, 8)->ChangeValue("1");
             wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
             for (const auto& [name, width, height] : c.outputs)
             {
@@ -450,12 +464,12 @@ TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
     const wxString tall = WriteImage(folder, "alta.png", 100, 400);
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
-    ChooseFormat(dialog, 9, "PNG");
-    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "400");
-    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "100");
+    ChooseFormat(dialog, 4, "PNG");
+    EXPECT_EQ(ImageField(dialog, 6)->GetValue(), "400");
+    EXPECT_EQ(ImageField(dialog, 8)->GetValue(), "100");
 
-    ImageField(dialog, 0)->ChangeValue("40");
-    ImageField(dialog, 1)->ChangeValue("");
+    ImageField(dialog, 6)->ChangeValue("40");
+    ImageField(dialog, 8)->ChangeValue("");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Attenzione",
                                    expected::WithFolderSeparators(
@@ -476,7 +490,7 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800)}));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    ChooseFormat(dialog, 5, "OGG");
+    ChooseFormat(dialog, 4, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -500,8 +514,8 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
     // Two files: the fields show the first one's size.
     EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({first, WriteImage(folder, "seconda.png", 30, 60)})));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    EXPECT_EQ(ImageField(dialog, 0)->GetValue(), "120");
-    EXPECT_EQ(ImageField(dialog, 1)->GetValue(), "80");
+    EXPECT_EQ(ImageField(dialog, 6)->GetValue(), "120");
+    EXPECT_EQ(ImageField(dialog, 8)->GetValue(), "80");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -537,23 +551,36 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     // Files of another kind stay out; the first known kind decides.
     wxTEST_DIALOG(drop(Paths({other, image, sound})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "foto.png");
-                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "90");
-                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "45");
+                      EXPECT_EQ(ImageField(*dialog, 6)->GetValue(), "90");
+                      EXPECT_EQ(ImageField(*dialog, 8)->GetValue(), "45");
                   }));
-    // Nothing known: nothing opens.
-    drop(Paths({other}));
+    // Nothing known: one box says so, and no dialog opens.
+    wxTEST_DIALOG(drop(Paths({other})),
+                  ExpectMessageBox("Attenzione",
+                                   wxString::FromUTF8("Nessuno dei file ricevuti può essere convertito.\n\nNon "
+                                                      "convertiti:\nnote.txt: Formato del file non supportato: non è "
+                                                      "stato convertito."),
+                                   wxOK | wxICON_WARNING));
 
     // A phone photo, named as phones name them; the worker reads its size.
     const wxString photo = folder / "IMG_0001.HEIC";
     WriteBytes(photo, FileBytes(Fixture("rosso-in-alto.heic")));
     wxTEST_DIALOG(drop(Paths({other, photo})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0001.HEIC");
-                      EXPECT_EQ(ImageField(*dialog, 0)->GetValue(), "60");
-                      EXPECT_EQ(ImageField(*dialog, 1)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 6)->GetValue(), "60");
+                      EXPECT_EQ(ImageField(*dialog, 8)->GetValue(), "40");
+                  }));
+    // A camera's file, held upright: the fields show the developed picture's size.
+    const wxString raw = folder / "IMG_0002.DNG";
+    ASSERT_TRUE(fixtures::WriteDng(raw, 60, 40, 6));
+    wxTEST_DIALOG(drop(Paths({other, raw})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(*dialog), "IMG_0002.DNG");
+                      EXPECT_EQ(ImageField(*dialog, 6)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 8)->GetValue(), "60");
                   }));
 }
 
-TEST(Results, ApriCartellaOpensTheOutputFolder)
+TEST(Results, ApriCartellaShowsTheOutputFolderWithTheResultSelected)
 {
     TempFolder folder;
     ProgramOutput output;
@@ -565,10 +592,54 @@ TEST(Results, ApriCartellaOpensTheOutputFolder)
                                    wxID_HELP));
     ASSERT_EQ(opened.Opened().size(), 1u);
     EXPECT_TRUE(IsSameFile(opened.Opened()[0], ProgramOutput::Folder("Immagini"))) << opened.Opened()[0];
+    ASSERT_EQ(opened.Selected()[0].size(), 1u);
+    EXPECT_TRUE(IsSameFile(opened.Selected()[0][0], ProgramOutput::File("Immagini", "foto.png")))
+        << opened.Selected()[0][0];
 
     // OK opens nothing.
     wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(expected::image::kConverted));
     EXPECT_EQ(opened.Opened().size(), 1u);
+}
+
+// The message of the box that comes up, as the box holds it.
+class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage>
+{
+public:
+    explicit KeepMessage(wxString& message) : m_message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        m_message = box->GetMessage();
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override { return "a message box"; }
+
+private:
+    wxString& m_message;
+};
+
+// "Conversioni/Immagini" is one word to the box's line breaking: joined
+// (invisibly) on both sides of its separator, in a file's box and a batch's.
+TEST(Results, TheBoxNeverWrapsTheFolderName)
+{
+    TempFolder folder;
+    ProgramOutput output;
+    const wxString sep = wxFileName::GetPathSeparator();
+    const wxString joiner(wxUniChar(0x2060));
+    const wxArrayString picks[] = {
+        Paths({WriteImage(folder, "uno.png", 8, 8)}),
+        Paths({WriteImage(folder, "due.png", 8, 8), WriteImage(folder, "tre.png", 8, 8)}),
+    };
+    for (const wxArrayString& files : picks)
+    {
+        ImageConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(files);
+        wxString message;
+        wxTEST_DIALOG(Click(ImageConvert(dialog)), KeepMessage(message));
+        EXPECT_TRUE(message.Contains("Conversioni" + joiner + sep + joiner + "Immagini")) << message;
+        EXPECT_FALSE(WithoutJoiners(message).Contains(joiner));
+    }
 }
 
 TEST(Results, TheDialogNamesThePickedFileBelowConverti)
@@ -577,8 +648,79 @@ TEST(Results, TheDialogNamesThePickedFileBelowConverti)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.Show();
     const wxRect convert = AudioConvert(dialog)->GetRect();
-    wxTEST_DIALOG(Click(ButtonAt(dialog, 2)), PickFile(WriteTone(folder, "canzone.wav", 800)));
+    wxTEST_DIALOG(Click(ButtonAt(dialog, 1)), PickFile(WriteTone(folder, "canzone.wav", 800)));
     EXPECT_EQ(SelectionLine(dialog), "canzone.wav");
     EXPECT_EQ(AudioConvert(dialog)->GetRect(), convert);
     EXPECT_GT(Controls(&dialog).back()->GetRect().y, convert.GetBottom());
 }
+
+#ifdef __linux__
+namespace
+{
+// A value of a child's /proc status, in KiB; 0 once it has gone.
+std::uint64_t ChildStatusKiB(long child, const std::string& field)
+{
+    std::istringstream status(FileBytes(wxString::Format("/proc/%ld/status", child)));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10);
+    return 0;
+}
+} // namespace
+
+// Fifteen HEIF files that each make libheif ask for about 4 GiB, all in one
+// batch fifteen wide, with real libheif in real workers: together they could
+// ask for 60 GiB. The batch shares one budget, half of what the machine has
+// free, and the workers running at once never hold more address space
+// together than it; each file ends with its own failure.
+TEST(Batch, SharesOneMemoryBudgetAmongItsWorkers)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit, so its builds set none";
+    EndSpareWorker();
+    std::vector<PlannedConversion> conversions;
+    TempFolder folder;
+    ProgramOutput output;
+    for (int i = 0; i < 15; ++i)
+    {
+        const wxString path = folder / wxString::Format("chiede-4-gib-%02d.heic", i);
+        wxCopyFile(Fixture("heif-asks-4-gib.heif"), path);
+        conversions.push_back({path,
+                               [path](const WorkerOptions& options) {
+                                   return ConvertImageInWorker({path, "PNG", "100", "100"}, options);
+                               },
+                               std::nullopt});
+    }
+    const std::uint64_t available = AvailableMemory();
+    ConversionPool pool(std::move(conversions), 15);
+    const std::uint64_t budget = std::max<std::uint64_t>(available / 2, kWorkerMemoryFloor);
+    EXPECT_LE(pool.AtOnce() * pool.MemoryEach(), budget + budget / 4) << "the budget was read as the batch began";
+    EXPECT_GE(pool.MemoryEach(), kWorkerMemoryFloor);
+
+    // Each child's peak while it runs; the spare started between
+    // conversions holds no work and no more than its libraries.
+    std::map<long, std::uint64_t> peakKiB;
+    std::uint64_t mostTogetherKiB = 0;
+    ASSERT_TRUE(KeepsTrying(
+        [&] {
+            const bool done = pool.Advance();
+            std::uint64_t together = 0;
+            for (long child : ChildProcesses())
+            {
+                peakKiB[child] = std::max(peakKiB[child], ChildStatusKiB(child, "VmPeak"));
+                together += peakKiB[child];
+            }
+            mostTogetherKiB = std::max(mostTogetherKiB, together);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return done;
+        },
+        std::chrono::seconds(120)));
+    const std::uint64_t spareKiB = 1 << 20;
+    EXPECT_LE(mostTogetherKiB, (pool.AtOnce() * pool.MemoryEach() >> 10) + spareKiB);
+    for (const FileResult& result : pool.Results())
+    {
+        ASSERT_TRUE(result.outcome) << result.sourcePath;
+        EXPECT_EQ(*result.outcome, expected::image::kUnreadableSource) << result.sourcePath;
+    }
+}
+#endif

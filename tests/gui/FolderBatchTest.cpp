@@ -21,7 +21,7 @@
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
-#include "image/ImageSize.h"
+#include "ImageFiles.h"
 
 namespace
 {
@@ -99,7 +99,7 @@ TEST(Folder, ConvertsItsTreeIntoAMirrorOfItWithOneBox)
         ProgramOutput output;
         Dialog d;
         d.dialog.SelectFiles(wxArrayString(1, folder / "Foto"));
-        EXPECT_EQ(d.Field(0)->GetValue(), "40");
+        EXPECT_EQ(d.Field(6)->GetValue(), "40");
         d.Choose("PNG");
         wxTEST_DIALOG(Click(d.Button("Converti")),
                       ExpectMessageBox("Attenzione", text, wxOK | wxHELP | wxICON_WARNING));
@@ -177,7 +177,7 @@ TEST(Batch, EnlargesNoPictureUnasked)
         d.dialog.SelectFiles(c.files);
         d.Choose("PNG");
         if (c.width)
-            d.Field(0)->ChangeValue(c.width);
+            d.Field(6)->ChangeValue(c.width);
         wxTEST_DIALOG(Click(d.Button("Converti")), ExpectMessageBox(c.box));
         for (const auto& [name, size] : {std::pair("orizzontale.png", c.wide), std::pair("verticale.png", c.tall)})
         {

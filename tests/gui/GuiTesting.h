@@ -62,6 +62,14 @@ protected:
     void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.utf8_string(); }
 };
 
+// A box's text as it reads: without the invisible joiners that keep a
+// folder's name from wrapping.
+inline wxString WithoutJoiners(wxString text)
+{
+    text.Replace(wxUniChar(0x2060), wxString());
+    return text;
+}
+
 // A message box with exactly this caption, text and style, answered with OK
 // or the answer given.
 // The style is the one the box reports: a box asked for an icon alone adds its
@@ -87,7 +95,7 @@ protected:
     int OnInvoked(wxMessageDialog* box) const override
     {
         EXPECT_EQ(box->GetTitle().utf8_string(), m_caption.utf8_string());
-        EXPECT_EQ(box->GetMessage().utf8_string(), m_text.utf8_string());
+        EXPECT_EQ(WithoutJoiners(box->GetMessage()).utf8_string(), m_text.utf8_string());
         EXPECT_EQ(box->GetMessageDialogStyle() & ~wxCENTRE, m_style);
         if (m_style & wxHELP)
         {

@@ -17,7 +17,7 @@
 #include "PosixOnlyFiles.h"
 #include "TempFolder.h"
 #include "image/ImageConverter.h"
-#include "image/ImageSize.h"
+#include "image/codec/ImageSize.h"
 
 namespace
 {
@@ -27,12 +27,12 @@ struct ImageDialog
     ImageDialog() : dialog(wxTheApp->GetTopWindow()) {}
 
     wxWindow* Child(size_t index) { return Controls(&dialog)[index]; }
-    wxTextCtrl* Width() { return dynamic_cast<wxTextCtrl*>(Child(0)); }
-    wxTextCtrl* Height() { return dynamic_cast<wxTextCtrl*>(Child(1)); }
-    wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(4)); }
-    wxButton* FolderButton() { return dynamic_cast<wxButton*>(Child(5)); }
-    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(8)); }
-    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(9)); }
+    wxTextCtrl* Width() { return dynamic_cast<wxTextCtrl*>(Child(6)); }
+    wxTextCtrl* Height() { return dynamic_cast<wxTextCtrl*>(Child(8)); }
+    wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(1)); }
+    wxButton* FolderButton() { return dynamic_cast<wxButton*>(Child(2)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(9)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
 
     void Pick(const wxString& path) { wxTEST_DIALOG(Click(SelectButton()), PickFile(path)); }
 
@@ -75,16 +75,16 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         wxSize size;
     };
     const Expected expected[] = {
-        {"", "text", wxSize(150, 25)},
-        {"", "text", wxSize(150, 25)},
         {"Converti o scala immagine", "staticText", wxDefaultSize},
-        {"Converti in:", "staticText", wxDefaultSize},
         {"Seleziona file", "button", wxSize(120, 50)},
         {"Seleziona cartella", "button", wxSize(120, 50)},
-        {"Larghezza:", "staticText", wxDefaultSize},
-        {"Altezza:", "staticText", wxDefaultSize},
-        {"Converti", "button", wxSize(120, 50)},
+        {"Converti in:", "staticText", wxDefaultSize},
         {"", "choice", wxSize(150, 30)},
+        {"Larghezza:", "staticText", wxDefaultSize},
+        {"", "text", wxSize(150, 25)},
+        {"Altezza:", "staticText", wxDefaultSize},
+        {"", "text", wxSize(150, 25)},
+        {"Converti", "button", wxSize(120, 50)},
         {"", "staticText", wxDefaultSize},
     };
     ASSERT_EQ(Controls(&d.dialog).size(), std::size(expected));
@@ -106,8 +106,8 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
             }
         }
     }
-    EXPECT_EQ(d.Child(2)->GetFont().GetPointSize(), 20);
-    for (size_t label : {3, 6, 7})
+    EXPECT_EQ(d.Child(0)->GetFont().GetPointSize(), 20);
+    for (size_t label : {3, 5, 7})
         EXPECT_EQ(d.Child(label)->GetFont().GetPointSize(), 12);
     EXPECT_EQ(d.SelectButton()->GetFont(), *wxNORMAL_FONT);
 }
@@ -117,7 +117,7 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
     ImageDialog d;
     d.dialog.Show();
     // heading, select, "Converti in:", list, width label, width, height label, height, convert
-    const size_t visual[] = {2, 4, 3, 9, 6, 0, 7, 1, 8};
+    const size_t visual[] = {0, 1, 3, 4, 5, 6, 7, 8, 9};
     const int gaps[] = {5, 25, 30, 5, 30, 5, 30, 5, 30};
     int bottom = 0;
     for (size_t i = 0; i < std::size(visual); ++i)
@@ -125,7 +125,7 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
         const wxRect r = d.Child(visual[i])->GetRect();
         EXPECT_EQ(r.y, bottom + gaps[i]) << "item " << i;
         EXPECT_NEAR(r.x + r.width / 2, d.dialog.GetClientSize().x / 2, 1) << "item " << i;
-        const int height = kChoiceKeepsItsHeight || visual[i] != 9 ? r.height : 30;
+        const int height = kChoiceKeepsItsHeight || visual[i] != 4 ? r.height : 30;
         bottom = r.y + height + (i == 0 ? 5 : 0);
     } // "Seleziona cartella" stands beside "Seleziona file", which stays centred.
     const wxRect select = d.SelectButton()->GetRect();
@@ -154,7 +154,7 @@ TEST(ImageConverter, ShowsEveryTextWhole)
     ImageDialog d;
     d.dialog.Show();
     wxTheApp->Yield(true);
-    for (size_t label : {2, 3, 6, 7})
+    for (size_t label : {0, 3, 5, 7})
     {
         wxWindow* text = d.Child(label);
         EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << text->GetLabel();
@@ -324,9 +324,13 @@ TEST(ImageConverter, FileDialogOffersTheImageTypesInAnyCase)
         EXPECT_EQ(dialog->GetWindowStyleFlag() & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
                   wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
         EXPECT_EQ(FilterName(dialog),
-                  "Immagini (*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif)");
-        for (const char* name : {"IMG_0001.JPG", "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga", "c.ICO", "d.xpm",
-                                 "IMG_0002.HEIC", "e.heif", "f.Avif"})
+                  "Tutti i formati letti "
+                  "(*.png;*.jpg;*.jpeg;*.webp;*.ico;*.bmp;*.xpm;*.tif;*.tiff;*.tga;*.heic;*.heif;*.avif;*.jxl;"
+                  "*.dng;*.cr2;*.cr3;*.nef;*.arw;*.raf;*.orf;*.rw2;*.gif)");
+        for (const char* name :
+             {"IMG_0001.JPG",  "foto.jpeg", "Scan.TiFf", "a.webp", "b.Tga",        "c.ICO",        "d.xpm",
+              "IMG_0002.HEIC", "e.heif",    "f.Avif",    "g.JXL",  "IMG_0003.CR2", "IMG_0004.cr3", "DSC_0005.NEF",
+              "DSC06.ARW",     "DSCF7.RAF", "P8.ORF",    "P9.rw2", "h.dng",        "g.GIF"})
             EXPECT_TRUE(FilterAccepts(dialog, name)) << name;
         for (const char* name : {"note.txt", "brano.mp3", "jpg"})
             EXPECT_FALSE(FilterAccepts(dialog, name)) << name;

@@ -101,7 +101,7 @@ TEST(OneProgram, TwoStartsATenthOfASecondApartMakeOneBatch)
     wxTEST_DIALOG(startBoth(), CancelDialog<ImageConverter>([&opened](ImageConverter* dialog) {
                       opened = true;
                       EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-                      EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Controls(dialog)[0])->GetValue(), "90");
+                      EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Controls(dialog)[6])->GetValue(), "90");
                   }));
     for (const std::unique_ptr<ProgramStart>& start : starts)
         EXPECT_EQ(start->Status(), 0);

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Sanitizer.h"
 #include "common/WorkerLockdown.h"
 
 namespace
@@ -93,6 +94,44 @@ bool Opens(const std::string& path, int flags)
     return true;
 }
 
+// The first Landlock version that keeps signals within the ruleset.
+constexpr int kFirstScopedLandlock = 6;
+
+// Sends the descriptor over one end of a socket pair to the other.
+bool SendsDescriptor(int through, int descriptor)
+{
+    char byte = 'x';
+    iovec bytes{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* part = CMSG_FIRSTHDR(&message);
+    part->cmsg_level = SOL_SOCKET;
+    part->cmsg_type = SCM_RIGHTS;
+    part->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(part), &descriptor, sizeof descriptor);
+    return sendmsg(through, &message, 0) == 1;
+}
+
+void SleepingThread()
+{
+    std::thread([] {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
+}
+
+bool MapsExecutable(bool afterwards)
+{
+    const int writable = PROT_READ | PROT_WRITE;
+    void* memory =
+        mmap(nullptr, 4096, afterwards ? writable : PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory != MAP_FAILED && (!afterwards || mprotect(memory, 4096, PROT_READ | PROT_EXEC) == 0);
+}
+
 bool KernelHasLandlock()
 {
     return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) > 0;
@@ -101,37 +140,37 @@ bool KernelHasLandlock()
 
 TEST(Lockdown, EveryPartTakesEffectWhereTheSystemOffersIt)
 {
-    [[maybe_unused]] const bool landlock = KernelHasLandlock();
+    const bool landlock = KernelHasLandlock();
     const pid_t child = fork();
     if (child == 0)
     {
         const WorkerSide::Lockdown done = WorkerSide::LockDown();
-#ifdef __SANITIZE_ADDRESS__
-        const bool landlockAsOffered = done.landlockVersion == 0;
-        const bool filterAsBuilt = !done.systemCallFilter;
-#else
-        const bool landlockAsOffered = (done.landlockVersion > 0) == landlock;
-        const bool filterAsBuilt = done.systemCallFilter;
-#endif
+        // Builds with AddressSanitizer leave out Landlock and the filter.
+        const bool landlockAsOffered = kAddressSanitizer
+                                           ? done.landlockVersion == 0
+                                           : (done.landlockVersion > 0) == landlock &&
+                                                 done.signalsScoped == (done.landlockVersion >= kFirstScopedLandlock);
+        const bool filterAsBuilt = done.systemCallFilter != kAddressSanitizer;
         _exit((done.noNewPrivileges ? 0 : 1) | (done.limits ? 0 : 2) | (landlockAsOffered ? 0 : 4) |
               (filterAsBuilt ? 0 : 8));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: privileges, 2: limits, 4: Landlock, 8: system call filter";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: privileges, 2: limits, 4: Landlock or its scopes, 8: system call filter";
 }
 
 // What a subverted decoder would try: each fails, or ends the worker.
 TEST(Lockdown, RefusesEverythingButItsHandles)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "builds with AddressSanitizer leave out Landlock and the system call filter";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "builds with AddressSanitizer leave out Landlock and the system call filter";
     Scratch scratch;
     const std::string secret = scratch / "segreto.txt";
     ASSERT_TRUE(Opens(secret, O_WRONLY | O_CREAT));
     const char* home = std::getenv("HOME");
+    int channel[2]; // as the worker's, made before its lockdown
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
     const struct
     {
         const char* what;
@@ -163,6 +202,27 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
         {"a new process", [] { return fork() >= 0; }},
         {"tracing itself", [] { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
         {"a signal to the program", [] { return kill(getppid(), 0) == 0; }},
+        {"an owner for its standard output", [] { return fcntl(STDOUT_FILENO, F_SETOWN, getpid()) == 0; }},
+        {"a signal for its standard output", [] { return fcntl(STDOUT_FILENO, F_SETSIG, SIGKILL) == 0; }},
+        {"signals when its standard output is ready",
+         [] { return fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_ASYNC) == 0; }},
+        {"sending a descriptor", [&] { return SendsDescriptor(channel[0], STDOUT_FILENO); }},
+        {"executable memory", [] { return MapsExecutable(false); }},
+        {"making memory executable", [] { return MapsExecutable(true); }},
+        // Had they ended only the calling thread, the sleeping one would
+        // keep the process until it is killed.
+        {"a call of the x32 architecture",
+         [] {
+             SleepingThread();
+             return syscall(0x40000000 + SYS_getpid) >= 0;
+         }},
+        {"a call of the i386 architecture",
+         [] {
+             SleepingThread();
+             long pid = 20; // i386's getpid
+             asm volatile("int $0x80" : "+a"(pid) : : "memory");
+             return pid > 0;
+         }},
         {"raising its own limits",
          [] {
              const rlimit more{RLIM_INFINITY, RLIM_INFINITY};
@@ -174,6 +234,8 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
         const Ending ending = RunLockedDown(c.act);
         EXPECT_TRUE(Refused(ending)) << c.what << ": " << (ending.signalled ? "signal " : "exit ") << ending.value;
     }
+    close(channel[0]);
+    close(channel[1]);
     // Nothing happened to the files the acts aimed at.
     EXPECT_TRUE(Opens(secret, O_RDONLY));
     EXPECT_FALSE(Opens(scratch / "nuovo.txt", O_RDONLY));
@@ -184,9 +246,8 @@ TEST(Lockdown, RefusesEverythingButItsHandles)
 // a call the filter lacks is found from the trace alone.
 TEST(Lockdown, NamesTheCallItStopsUnderTheTrace)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "builds with AddressSanitizer leave out the system call filter";
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "builds with AddressSanitizer leave out the system call filter";
     const std::string named =
         "stopped by the system-call filter at call " + std::to_string(SYS_getppid) + " (getppid)\n";
     const struct
@@ -280,6 +341,18 @@ TEST(Lockdown, LeavesWhatAConversionNeeds)
              return done[0] + done[1] + done[2] + done[3] == 4 && std::thread::hardware_concurrency() > 0;
          }},
         {"a message on standard error", [] { return std::fprintf(stderr, "%s", "") >= 0; }},
+        {"a descriptor's flags",
+         [&] {
+             const int flags = fcntl(output, F_GETFL);
+             return flags >= 0 && fcntl(output, F_SETFL, flags | O_NONBLOCK) == 0 &&
+                    fcntl(output, F_SETFL, flags) == 0 && fcntl(output, F_SETFD, FD_CLOEXEC) == 0 &&
+                    fcntl(output, F_GETFD) == FD_CLOEXEC;
+         }},
+        {"a copy of a descriptor",
+         [&] {
+             const int copy = fcntl(source, F_DUPFD_CLOEXEC, 0);
+             return copy >= 0 && close(copy) == 0;
+         }},
     };
     for (const auto& c : cases)
     {

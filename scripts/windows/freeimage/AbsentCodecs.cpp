@@ -1,5 +1,5 @@
 // Formats whose codecs are not part of the Windows build (OpenEXR, JPEG 2000,
-// camera RAW, JPEG XR). FreeImage numbers its formats by the order in which
+// JPEG XR). FreeImage numbers its formats by the order in which
 // they are registered, so each keeps its place with a name, its usual
 // extensions and no reader or writer: FreeImage then reports the format as
 // unsupported. The extensions are needed, not decoration: FreeImage's lookup
@@ -11,16 +11,11 @@ namespace {
 const char *FormatEXR() { return "EXR"; }
 const char *FormatJ2K() { return "J2K"; }
 const char *FormatJP2() { return "JP2"; }
-const char *FormatRAW() { return "RAW"; }
 const char *FormatJXR() { return "JXR"; }
 
 const char *ExtensionsEXR() { return "exr"; }
 const char *ExtensionsJ2K() { return "j2k,j2c"; }
 const char *ExtensionsJP2() { return "jp2"; }
-const char *ExtensionsRAW() {
-    return "3fr,arw,bay,bmq,cap,cine,cr2,crw,cs1,dc2,dcr,drf,dsc,dng,erf,fff,ia,iiq,k25,kc2,kdc,mdc,mef,"
-           "mos,mrw,nef,nrw,orf,pef,ptx,pxn,qtk,raf,raw,rdc,rw2,rwl,rwz,sr2,srf,srw,sti,x3f";
-}
 const char *ExtensionsJXR() { return "jxr,wdp,hdp"; }
 
 void Register(Plugin *plugin, const char *(*format)(), const char *(*extensions)()) {
@@ -33,5 +28,4 @@ void Register(Plugin *plugin, const char *(*format)(), const char *(*extensions)
 void DLL_CALLCONV InitEXR(Plugin *plugin, int) { Register(plugin, FormatEXR, ExtensionsEXR); }
 void DLL_CALLCONV InitJ2K(Plugin *plugin, int) { Register(plugin, FormatJ2K, ExtensionsJ2K); }
 void DLL_CALLCONV InitJP2(Plugin *plugin, int) { Register(plugin, FormatJP2, ExtensionsJP2); }
-void DLL_CALLCONV InitRAW(Plugin *plugin, int) { Register(plugin, FormatRAW, ExtensionsRAW); }
 void DLL_CALLCONV InitJXR(Plugin *plugin, int) { Register(plugin, FormatJXR, ExtensionsJXR); }

@@ -1,0 +1,46 @@
+#include "audio/codec/FrameSource.h"
+
+#include <memory>
+#include <utility>
+
+#include "audio/codec/FfmpegLibrary.h"
+#include "audio/codec/FfmpegSource.h"
+#include "audio/codec/SndFile.h"
+#include "audio/codec/WavChunks.h"
+
+namespace
+{
+class SndFileSource final : public FrameSource
+{
+public:
+    SndFileSource(SndFile file, const SF_INFO& info)
+        : m_file(std::move(file)), m_description{info.channels, info.samplerate, info.frames, {}}
+    {
+    }
+    const SoundDescription& Description() const override { return m_description; }
+    std::int64_t Read(float* into, std::int64_t frames) override { return sf_readf_float(m_file.get(), into, frames); }
+    // A damaged source ends its reads with 0 frames exactly as a healthy one
+    // does; only the handle's error tells them apart.
+    bool Failed() const override { return sf_error(m_file.get()) != SF_ERR_NO_ERROR; }
+
+private:
+    SndFile m_file;
+    SoundDescription m_description;
+};
+} // namespace
+
+std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file)
+{
+    // Neither library is given a file that would hang libsndfile.
+    if (!WavTagChunksFit(file))
+        return nullptr;
+    SF_INFO info{};
+    if (SndFile sound = OpenSndFileSource(file, info))
+        return std::make_unique<SndFileSource>(std::move(sound), info);
+    return OpenFfmpegSource(file);
+}
+
+void LoadFrameSourceLibraries()
+{
+    Ffmpeg();
+}
