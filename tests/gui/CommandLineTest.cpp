@@ -15,6 +15,7 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "app/MainWindow.h"
 #include "audio/AudioConverter.h"
 #include "image/ImageConverter.h"
 
@@ -212,4 +213,30 @@ TEST(CommandLine, TheBatchNamesTheFilesItLeftOut)
     };
     wxTEST_DIALOG(start.With(wxGetCwd(), {files / "disegno.svg", files / "foto.png", files / "brano.wav"}),
                   CancelDialog<ImageConverter>(convert));
+}
+
+// Files a later start hands over while the dialog is open join its batch,
+// and those it cannot take are named with the rest.
+TEST(CommandLine, FilesHandedToTheOpenDialogJoinItsBatch)
+{
+    const CommandLineFiles files;
+    const ProgramOutput output;
+    StartAgain start;
+    const auto convert = [&files](ImageConverter* dialog) {
+        auto* window = dynamic_cast<MainWindow*>(dialog->GetParent());
+        ASSERT_NE(window, nullptr);
+        wxArrayString handed;
+        for (const char* name : {"-x.png", "brano.wav", "assente.png"})
+            handed.push_back(files / name);
+        window->TakeHandedFiles(handed);
+        EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
+        const wxString text = expected::WithFolderSeparators(
+                                  "2 immagini su 4 convertite e salvate nella cartella Conversioni/Immagini.") +
+                              wxString::FromUTF8("\n\nNon convertiti:\nbrano.wav: Il file va convertito con "
+                                                 "l'altra funzione del programma: non è stato convertito.\n"
+                                                 "assente.png: Il file non è stato trovato: non è stato convertito.");
+        wxTEST_DIALOG(Click(FindByLabel<wxButton>(dialog, "Converti")),
+                      ExpectMessageBox("Attenzione", text, wxOK | wxHELP | wxICON_WARNING));
+    };
+    wxTEST_DIALOG(start.With(wxGetCwd(), {files / "foto.png"}), CancelDialog<ImageConverter>(convert));
 }

@@ -601,6 +601,45 @@ TEST(Results, ApriCartellaShowsTheOutputFolderWithTheResultSelected)
     EXPECT_EQ(opened.Opened().size(), 1u);
 }
 
+// A picked folder's results are in its mirror: "Apri cartella" selects them
+// there, in the one folder they all went into, else in the kind's own.
+TEST(Results, ApriCartellaSelectsAFoldersResultsInItsMirror)
+{
+    struct Case
+    {
+        std::vector<const char*> pictures;
+        const char* opened;
+        wxString box;
+    };
+    const Case cases[] = {
+        {{"Album/viaggio/a.png"}, "Immagini/Album/viaggio", expected::image::kConverted.text},
+        {{"Album/a.png", "Album/viaggio/b.png"},
+         "Immagini",
+         expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini.")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.opened);
+        TempFolder folder;
+        ProgramOutput output;
+        OpenedFolders opened;
+        for (const char* picture : c.pictures)
+        {
+            wxFileName::Mkdir(wxFileName(folder / picture).GetPath(), 0777, wxPATH_MKDIR_FULL);
+            WriteImage(folder, picture, 64, 32);
+        }
+        ImageConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(Paths({folder / "Album"}));
+        wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox("Completato", c.box, kResultsBox, wxID_HELP));
+        ASSERT_EQ(opened.Opened().size(), 1u);
+        EXPECT_TRUE(IsSameFile(opened.Opened()[0], ProgramOutput::Folder(c.opened))) << opened.Opened()[0];
+        ASSERT_EQ(opened.Selected()[0].size(), c.pictures.size());
+        for (size_t i = 0; i < c.pictures.size(); ++i)
+            EXPECT_TRUE(IsSameFile(opened.Selected()[0][i], ProgramOutput::File("Immagini", c.pictures[i])))
+                << opened.Selected()[0][i];
+    }
+}
+
 // The message of the box that comes up, as the box holds it.
 class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage>
 {
@@ -667,6 +706,41 @@ std::uint64_t ChildStatusKiB(long child, const std::string& field)
     return 0;
 }
 } // namespace
+
+// A run fed by a folder's walk does not know how many files will come: the
+// workers it may fill share the budget, even behind files settled before
+// they run, and a lone file still gets the whole of it.
+TEST(Batch, SharesTheBudgetOfARunFedAsItGoes)
+{
+    struct Case
+    {
+        size_t settled;
+        size_t toRun;
+    };
+    const Case cases[] = {{0, 1}, {0, 1000}, {15, 1000}};
+    for (const size_t width : kPoolWidths)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << width << " at once, " << c.settled << " settled, " << c.toRun);
+            ConversionSource source = [c, next = size_t{0}]() mutable -> std::optional<PlannedConversion> {
+                if (next == c.settled + c.toRun)
+                    return std::nullopt;
+                const bool settled = next++ < c.settled;
+                return PlannedConversion{"foto.png", [](const WorkerOptions&) { return Outcome(); },
+                                         settled ? std::optional<Outcome>(BatchTexts::DuplicateOutputName())
+                                                 : std::nullopt};
+            };
+            const std::uint64_t available = AvailableMemory();
+            const ConversionPool pool(std::move(source), width);
+            const std::uint64_t budget = std::max<std::uint64_t>(available / 2, kWorkerMemoryFloor);
+            // At most as many run at once as there are files to run.
+            EXPECT_LE(std::min(pool.AtOnce(), c.toRun) * pool.MemoryEach(), budget + budget / 4);
+            if (c.toRun == 1)
+            {
+                EXPECT_GE(pool.MemoryEach(), std::min<std::uint64_t>(budget - budget / 4, kWorkerMemoryLimit));
+            }
+        }
+}
 
 // Fifteen HEIF files that each make libheif ask for about 4 GiB, all in one
 // batch fifteen wide, with real libheif in real workers: together they could
