@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <memory>
+
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -8,7 +10,9 @@
 
 #include "app/Info.h"
 #include "audio/AudioConverter.h"
+#include "common/Batch.h"
 #include "common/gui/Artwork.h"
+#include "common/gui/ConversionRun.h"
 #include "common/gui/FileDrop.h"
 #include "common/gui/ReceivedFiles.h"
 #include "common/gui/ProgramIcons.h"
@@ -30,7 +34,8 @@ void DecorateTaskButton(wxButton* button, const wxBitmapBundle& picture, const w
 }
 } // namespace
 
-MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle)
+MainWindow::MainWindow()
+    : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxDefaultPosition, wxDefaultSize, kStyle), m_gathering(this)
 {
     SetIcons(ProgramIcons());
     SizeWithinDisplay(this, kUsualSize);
@@ -62,6 +67,7 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, "Convertitore Quarbo", wxD
     });
     infoButton->SetFocus();
     SetDropTarget(new FileDrop([this](const wxArrayString& paths) { OpenFiles(paths); }));
+    Bind(wxEVT_TIMER, &MainWindow::OnGathered, this);
 }
 
 // The "?" stands alone near the bottom-right corner. In a window made smaller
@@ -91,28 +97,74 @@ void MainWindow::OnAudioButton(wxCommandEvent&)
     dialog.ShowModal();
 }
 
+namespace
+{
+// How long the first handed files wait for those of the starts behind them.
+constexpr int kGatheringMilliseconds = 500;
+
+// Opens a converter dialog with the files; while it is open, handed files
+// join them, those of another kind as left out.
+template <class Dialog>
+void ShowConverter(wxWindow* parent, const ReceivedFiles& files, std::function<void(const wxArrayString&)>& addToDialog)
+{
+    Dialog dialog(parent);
+    dialog.SelectFiles(files.chosen, files.leftOut);
+    addToDialog = [&dialog, kind = files.kind](const wxArrayString& paths) {
+        const ReceivedFiles more = SortReceivedFilesFor(kind, paths);
+        dialog.AddFiles(more.chosen, more.leftOut);
+    };
+    dialog.ShowModal();
+    addToDialog = nullptr;
+}
+} // namespace
+
 // The dialog opens later, so that a drop has finished (and the program has
-// started) before its modal loop runs.
+// started) before its modal loop runs; files handed over meanwhile join it.
 void MainWindow::OpenFiles(const wxArrayString& paths)
 {
     if (paths.empty())
         return;
-    const ReceivedFiles files = SortReceivedFiles(paths);
-    if (files.kind == FileKind::Image)
-        CallAfter([this, files] {
-            ImageConverter dialog(this);
-            dialog.SelectFiles(files.chosen, files.leftOut);
-            dialog.ShowModal();
-        });
-    else if (files.kind == FileKind::Audio)
-        CallAfter([this, files] {
-            AudioConverter dialog(this);
-            dialog.SelectFiles(files.chosen, files.leftOut);
-            dialog.ShowModal();
-        });
-    else
-        CallAfter([this, files] {
-            const Outcome box = BatchTexts::NothingToConvert(files.leftOut);
+    const auto received = std::make_shared<ReceivedFiles>(SortReceivedFiles(paths));
+    if (received->kind == FileKind::None)
+    {
+        CallAfter([this, received] {
+            const Outcome box = BatchTexts::NothingToConvert(received->leftOut);
             wxMessageDialog(this, box.text, box.caption, wxOK | wxCENTRE | box.icon).ShowModal();
         });
+        return;
+    }
+    m_addToDialog = [received](const wxArrayString& handed) {
+        const ReceivedFiles more = SortReceivedFilesFor(received->kind, handed);
+        received->chosen = JoinedSelection(received->chosen, more.chosen);
+        received->leftOut.insert(received->leftOut.end(), more.leftOut.begin(), more.leftOut.end());
+    };
+    CallAfter([this, received] {
+        if (received->kind == FileKind::Image)
+            ShowConverter<ImageConverter>(this, *received, m_addToDialog);
+        else
+            ShowConverter<AudioConverter>(this, *received, m_addToDialog);
+    });
+}
+
+void MainWindow::TakeHandedFiles(const wxArrayString& paths)
+{
+    if (paths.empty())
+        return;
+    if (RunGoingOn())
+        QueueForAfterRun(paths);
+    else if (m_addToDialog)
+        m_addToDialog(paths);
+    else
+    {
+        m_gathered = JoinedSelection(m_gathered, paths);
+        if (!m_gathering.IsRunning())
+            m_gathering.StartOnce(kGatheringMilliseconds);
+    }
+}
+
+void MainWindow::OnGathered(wxTimerEvent&)
+{
+    wxArrayString gathered;
+    gathered.swap(m_gathered);
+    OpenFiles(gathered);
 }

@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -27,10 +28,11 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     wxWindow* panel = NewContentPanel(this);
     const wxSize buttonSize = FromDIP(wxSize(120, 50));
 
-    // Creation order is the keyboard order, and the screen's: file, format,
-    // "Converti". The label comes just before the list it names.
+    // Creation order is the keyboard order, and the screen's: file, folder,
+    // format, "Converti". The label comes just before the list it names.
     auto* title = new wxStaticText(panel, wxID_ANY, "Conversione audio");
     auto* selectButton = new wxButton(panel, wxID_ANY, "Seleziona file", wxPoint(0, 0), buttonSize);
+    auto* folderButton = new wxButton(panel, wxID_ANY, "Seleziona cartella", wxPoint(0, 0), buttonSize);
     auto* formatLabel = new wxStaticText(panel, wxID_ANY, "Converti in:");
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), AudioFormatLabels());
     m_formatChoice->SetSelection(0);
@@ -43,7 +45,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     formatLabel->SetFont(LabelFont());
 
     SetColumn(panel, {{title, 5, wxALL},
-                      {selectButton, 25},
+                      {selectButton, 25, wxTOP, folderButton},
                       {formatLabel, 30},
                       {m_formatChoice, 5},
                       {convertButton, 30},
@@ -54,6 +56,7 @@ AudioConverter::AudioConverter(wxWindow* parent) : wxDialog(parent, wxID_ANY, "C
     CloseOnEscape(this);
 
     selectButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFile, this);
+    folderButton->Bind(wxEVT_BUTTON, &AudioConverter::OnSelectFolder, this);
     convertButton->Bind(wxEVT_BUTTON, &AudioConverter::OnConvert, this);
 }
 
@@ -65,6 +68,13 @@ void AudioConverter::OnSelectFile(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
+void AudioConverter::OnSelectFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(this, "Seleziona cartelle di file audio", wxEmptyString, wxDD_DIR_MUST_EXIST | wxDD_MULTIPLE);
+    if (const std::optional<wxArrayString> paths = PickedFolders(dialog))
+        SelectFiles(*paths);
+}
+
 void AudioConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
@@ -73,15 +83,28 @@ void AudioConverter::SelectFiles(const wxArrayString& paths, const std::vector<F
     RelayoutColumn(m_selectionLine->GetParent());
 }
 
+void AudioConverter::AddFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
+{
+    std::vector<FileResult> allLeftOut = m_leftOut;
+    allLeftOut.insert(allLeftOut.end(), leftOut.begin(), leftOut.end());
+    SelectFiles(JoinedSelection(m_selectedPaths, paths), allLeftOut);
+}
+
 void AudioConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
-    const auto conversionFor = [&](const wxString& path) -> Conversion {
+    const auto conversionFor = [&label](const wxString& path, const wxString& subfolder) -> Conversion {
         const AudioRequest request{path, label};
-        return [request](const WorkerOptions& options) { return ConvertAudioInWorker(request, options); };
+        return [request, subfolder](const WorkerOptions& options) {
+            return ConvertAudioInWorker(request, options, subfolder);
+        };
     };
-    std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
-    AddLeftOut(conversions, m_leftOut);
-    const RunResults run = RunConversions(this, std::move(conversions));
+    ConversionPlan plan(m_selectedPaths, label, IsAudioSourceFileName, conversionFor, m_leftOut);
+    const RunResults run = RunConversions(this, plan);
     ReportRun(this, run, kAudioBatch, label);
+    if (!run.queued.empty())
+    {
+        const ReceivedFiles queued = SortReceivedFilesFor(FileKind::Audio, run.queued);
+        SelectFiles(queued.chosen, queued.leftOut);
+    }
 }

@@ -19,9 +19,13 @@ public:
     // Takes these files as "Seleziona file" would (a drop does the same).
     // Files left out of those handed over are named in the batch's box.
     void SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut = {});
+    // Adds these to the selection and to those left out: what later starts
+    // of the program hand over while the dialog is open.
+    void AddFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut);
 
 private:
     void OnSelectFile(wxCommandEvent& event);
+    void OnSelectFolder(wxCommandEvent& event);
     void OnConvert(wxCommandEvent& event);
 
     wxChoice* m_formatChoice;

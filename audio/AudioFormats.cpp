@@ -1,5 +1,7 @@
 #include "audio/AudioFormats.h"
 
+#include <wx/filename.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -69,6 +71,11 @@ bool IsAudioSourceExtension(const wxString& extension)
 {
     return std::any_of(std::begin(kSourceExtensions), std::end(kSourceExtensions),
                        [&](const char* known) { return extension.IsSameAs(known, false); });
+}
+
+bool IsAudioSourceFileName(const wxString& name)
+{
+    return IsAudioSourceExtension(wxFileName(name).GetExt());
 }
 
 wxString AudioSourceWildcard()

@@ -38,6 +38,8 @@ int TargetSampleRate(const AudioFormat& format, int sourceRate);
 // Whether a file with this extension (any case, without the dot) is one the
 // audio dialog reads.
 bool IsAudioSourceExtension(const wxString& extension);
+// The same for a file's name or path.
+bool IsAudioSourceFileName(const wxString& name);
 
 // The audio file dialog's filter: every extension the dialog reads.
 wxString AudioSourceWildcard();

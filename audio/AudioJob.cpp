@@ -23,10 +23,11 @@ std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const Outpu
     return AudioOutcomeFromReport(report.ending, detail, outputPath);
 }
 
-Outcome PublishedAudio(const Outcome& outcome, OutputFile& output)
+Outcome PublishedAudio(const Outcome& outcome, const SourceFile& source, OutputFile& output)
 {
     if (outcome.ending != static_cast<std::size_t>(AudioEnding::Converted))
         return outcome;
+    output.TakeTimesOf(source.Handle());
     return output.Publish() ? outcome : AudioOutcome(AudioEnding::WriteFailed);
 }
 
@@ -53,10 +54,10 @@ Outcome ConvertAudioInto(const AudioRequest& request, const OutputFolderRule& ou
         return *refusal;
     SourceFile source = SourceFile::Open(request.sourcePath);
     OutputFile output(outputPath);
-    return PublishedAudio(convert(request, source, output, outputPath), output);
+    return PublishedAudio(convert(request, source, output, outputPath), source, output);
 }
 
-Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options)
+Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options, const wxString& subfolder)
 {
     const auto inWorker = [&options](const AudioRequest& asked, SourceFile& source, OutputFile& output,
                                      const wxString& outputPath) {
@@ -66,5 +67,6 @@ Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& o
         const WorkerRun run = RunWorker(AudioRequestRecord(asked), options, {source.Handle(), output.Handle()});
         return SuperviseConversion(run, fromReport, AudioFailureAt);
     };
-    return ConvertAudioInto(request, OutputFolder, inWorker);
+    const auto mirrored = [&subfolder](OutputKind kind) { return OutputFolderFor(kind, subfolder); };
+    return ConvertAudioInto(request, mirrored, inWorker);
 }

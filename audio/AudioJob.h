@@ -25,9 +25,10 @@ std::optional<Outcome> AudioTargetRefusal(const wxString& sourcePath, const wxSt
 // started. None for an ending or detail the table does not have.
 std::optional<Outcome> AudioOutcomeShown(const EndingReport& report, const OutputFile& output,
                                          const wxString& outputPath);
-// A conversion's outcome once its output is put in place: a failure to do so
-// is a failed write; any other outcome drops the output.
-Outcome PublishedAudio(const Outcome& outcome, OutputFile& output);
+// A conversion's outcome once its output is put in place, with the source's
+// dates: a failure to do so is a failed write; any other outcome drops the
+// output.
+Outcome PublishedAudio(const Outcome& outcome, const SourceFile& source, OutputFile& output);
 
 // What converts once the program has opened the source and started the
 // output at outputPath.
@@ -42,8 +43,10 @@ Outcome ConvertAudioInto(const AudioRequest& request, const OutputFolderRule& ou
 
 // Converts one audio file in a worker process, for files from anywhere: the
 // program opens the source and starts the output, the worker reads and
-// writes only those, and the program puts the result in place.
-Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options);
+// writes only those, and the program puts the result in place, in the
+// sounds' folder or the subfolder of it given (see OutputFolderFor).
+Outcome ConvertAudioInWorker(const AudioRequest& request, const WorkerOptions& options,
+                             const wxString& subfolder = wxString());
 
 // What the user is told when the worker stops in a stage without an outcome.
 Outcome AudioFailureAt(std::optional<Stage> stage);

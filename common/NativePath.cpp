@@ -26,6 +26,11 @@ std::filesystem::path FileSystemPath(const wxString& path)
     return characters ? std::filesystem::path(characters) : std::filesystem::path();
 }
 
+wxString PathText(const std::filesystem::path& path)
+{
+    return wxString(path.c_str(), *wxConvFileName);
+}
+
 bool IsSameFile(const wxString& a, const wxString& b)
 {
     std::error_code error;

@@ -9,6 +9,9 @@
 // narrow functions would lose every letter outside the user's code page).
 // The one place that conversion lives; c_str() gives char or wchar_t to match.
 std::filesystem::path FileSystemPath(const wxString& path);
+// The other way: a path the system gave, as text; empty when its bytes are
+// not text in the file system's encoding.
+wxString PathText(const std::filesystem::path& path);
 
 // True when both paths name the same existing file, however they are spelt
 // (links, "..", another case on a case-insensitive file system).

@@ -124,6 +124,11 @@ bool OutputFile::Truncate(std::int64_t length)
     return length >= 0 && Flush() && NativeTruncate(length);
 }
 
+bool OutputFile::TakeTimesOf(NativeFile source)
+{
+    return Flush() && CopyTimes(source);
+}
+
 bool OutputFile::Publish()
 {
     if (m_handed)

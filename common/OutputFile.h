@@ -71,6 +71,14 @@ public:
     // conversion calls once its library has finished the file.
     bool Complete() { return Flush(); }
 
+    // Gives the output the modification time of the open file `source` (and,
+    // on Windows, its creation time), so that a converted library sorts as
+    // its originals do. Set on this process's own handle once the writes are
+    // done, as the last change before Publish: whatever wrote the bytes has no
+    // say in the dates. False when the system refused; the output stays as
+    // good as it was.
+    bool TakeTimesOf(NativeFile source);
+
     // Finishes the file and renames it over the destination. False (and the
     // destination untouched) when any write failed or the file could not be
     // finished; the temporary is then removed. A handed output is only
@@ -85,6 +93,7 @@ private:
     std::int64_t ReadAt(std::int64_t offset, void* data, size_t size);
     std::int64_t NativeLength();
     bool NativeTruncate(std::int64_t length);
+    bool CopyTimes(NativeFile source);
     bool Finish();
     void Discard();
 

@@ -159,6 +159,18 @@ std::int64_t OutputFile::NativeLength()
     return fstat(Descriptor(m_handle), &status) == 0 ? status.st_size : -1;
 }
 
+// Linking and renaming the file later leave its times as they are.
+bool OutputFile::CopyTimes(NativeFile source)
+{
+    struct stat status
+    {
+    };
+    if (fstat(Descriptor(source), &status) != 0)
+        return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+    return futimens(Descriptor(m_handle), times) == 0;
+}
+
 bool OutputFile::Finish()
 {
     if (m_temporaryName.empty())

@@ -149,6 +149,17 @@ std::int64_t OutputFile::NativeLength()
     return GetFileSizeEx(AsHandle(m_handle), &size) ? size.QuadPart : -1;
 }
 
+// Times set through a handle stay as set: the system stops updating them
+// for that handle, and the rename that publishes the file keeps them.
+bool OutputFile::CopyTimes(NativeFile source)
+{
+    FILETIME created;
+    FILETIME written;
+    if (!GetFileTime(AsHandle(source), &created, nullptr, &written))
+        return false;
+    return SetFileTime(AsHandle(m_handle), &created, nullptr, &written);
+}
+
 bool OutputFile::Finish()
 {
     if (!MarkForDeletion(AsHandle(m_handle), false))

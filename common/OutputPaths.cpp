@@ -28,6 +28,17 @@ wxUniChar Separator()
     return wxFileName::GetPathSeparators(wxPATH_NATIVE)[0];
 }
 
+// Every conversion of a batch asks for its folder from its own thread at
+// once. A level another thread has just made counts as made here, where the
+// toolkit's Mkdir gives up at it. A folder that cannot be made shows up as
+// the conversion's own refusal (OutputFolderMade).
+wxString MadeFolder(const wxString& folder)
+{
+    std::error_code notMade;
+    std::filesystem::create_directories(FileSystemPath(folder), notMade);
+    return folder;
+}
+
 // The folder's own name: "Immagini", "Audio".
 wxString OutputFolderName(OutputKind kind)
 {
@@ -53,14 +64,12 @@ wxString OutputFolder(OutputKind kind)
 
 wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind)
 {
-    const wxString folder = baseFolder + kOutputsFolder + Separator() + OutputFolderName(kind);
-    // Every conversion of a batch asks for the folder from its own thread at
-    // once. A level another thread has just made counts as made here, where
-    // the toolkit's Mkdir gives up at it. A folder that cannot be made shows
-    // up as the conversion's own write failure.
-    std::error_code notMade;
-    std::filesystem::create_directories(FileSystemPath(folder), notMade);
-    return folder;
+    return MadeFolder(baseFolder + kOutputsFolder + Separator() + OutputFolderName(kind));
+}
+
+wxString OutputFolderFor(OutputKind kind, const wxString& subfolder)
+{
+    return subfolder.empty() ? OutputFolder(kind) : MadeFolder(OutputFolder(kind) + Separator() + subfolder);
 }
 
 bool OutputFolderMade(const wxString& folder)

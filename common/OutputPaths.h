@@ -20,6 +20,11 @@ wxString OutputFolderShownAs(OutputKind kind);
 // whether that worked.
 wxString OutputFolder(OutputKind kind);
 
+// The folder of a kind's results, or one below it that mirrors a walked
+// folder's tree ("Foto/2024" gives Conversioni/Immagini/Foto/2024); made
+// when missing, as OutputFolder makes its own.
+wxString OutputFolderFor(OutputKind kind, const wxString& subfolder);
+
 // The same rule below a given base folder (one ending in a separator).
 wxString OutputFolderIn(const wxString& baseFolder, OutputKind kind);
 

@@ -40,7 +40,7 @@ struct EndingReport
 // of another build then refuse each other instead of misreading each other.
 // tests/golden/ pins each version's bytes, so a change of shape fails its
 // test until this is raised.
-constexpr int kProtocolVersion = 7;
+constexpr int kProtocolVersion = 8;
 
 // Every kind of record either side may send, in the order of a conversation.
 enum class RecordKind

@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -10,6 +11,7 @@
 #include <wx/valtext.h>
 
 #include "common/Batch.h"
+#include "common/BatchSources.h"
 #include "common/gui/AccessibleLabel.h"
 #include "common/gui/ConversionRun.h"
 #include "common/gui/DialogKeys.h"
@@ -55,10 +57,11 @@ ImageConverter::ImageConverter(wxWindow* parent)
     SetIcons(ProgramIcons());
     SizeWithinDisplay(this, wxSize(800, 700));
     wxWindow* panel = NewContentPanel(this);
-    // Creation order is the keyboard order, and the screen's: file, format,
-    // width, height, "Converti". Each label comes just before what it names.
+    // Creation order is the keyboard order, and the screen's: file, folder,
+    // format, width, height, "Converti". Each label comes just before what it names.
     auto* heading = CreateLabel(panel, "Converti o scala immagine");
     auto* selectButton = CreateButton(panel, "Seleziona file");
+    auto* folderButton = CreateButton(panel, "Seleziona cartella");
     auto* formatLabel = CreateLabel(panel, "Converti in:");
     m_formatChoice = new wxChoice(panel, wxID_ANY, wxPoint(0, 0), FromDIP(wxSize(150, 30)), ImageFormatLabels(), 0,
                                   wxDefaultValidator, "choice");
@@ -80,7 +83,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
     widthLabel->SetFont(LabelFont());
 
     SetColumn(panel, {{heading, 5, wxALL},
-                      {selectButton, 25},
+                      {selectButton, 25, wxTOP, folderButton},
                       {formatLabel, 30},
                       {m_formatChoice, 5},
                       {widthLabel, 30},
@@ -95,6 +98,7 @@ ImageConverter::ImageConverter(wxWindow* parent)
     CloseOnEscape(this);
 
     selectButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFile, this);
+    folderButton->Bind(wxEVT_BUTTON, &ImageConverter::OnSelectFolder, this);
     convertButton->Bind(wxEVT_BUTTON, &ImageConverter::OnConvert, this);
     m_formatChoice->Bind(wxEVT_CHOICE, &ImageConverter::OnFormatChanged, this);
 }
@@ -108,6 +112,13 @@ void ImageConverter::OnSelectFile(wxCommandEvent&)
         SelectFiles(*paths);
 }
 
+void ImageConverter::OnSelectFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(this, "Seleziona cartelle di immagini", wxEmptyString, wxDD_DIR_MUST_EXIST | wxDD_MULTIPLE);
+    if (const std::optional<wxArrayString> paths = PickedFolders(dialog))
+        SelectFiles(*paths);
+}
+
 void ImageConverter::SelectFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
 {
     m_selectedPaths = paths;
@@ -117,30 +128,65 @@ void ImageConverter::SelectFiles(const wxArrayString& paths, const std::vector<F
     UpdateSizeFields();
 }
 
+void ImageConverter::AddFiles(const wxArrayString& paths, const std::vector<FileResult>& leftOut)
+{
+    std::vector<FileResult> allLeftOut = m_leftOut;
+    allLeftOut.insert(allLeftOut.end(), leftOut.begin(), leftOut.end());
+    SelectFiles(JoinedSelection(m_selectedPaths, paths), allLeftOut);
+}
+
 void ImageConverter::OnFormatChanged(wxCommandEvent&)
 {
     UpdateSizeFields();
 }
 
 // Every file gets the same format and width; each one's height follows its
-// own aspect ratio.
+// own aspect ratio, and in a batch none is enlarged unasked.
 void ImageConverter::OnConvert(wxCommandEvent&)
 {
     const wxString label = m_formatChoice->GetStringSelection();
-    const bool batch = m_selectedPaths.size() > 1;
-    const auto conversionFor = [&](const wxString& path) -> Conversion {
-        const ImageRequest request{path, label, m_widthCtrl->GetValue(), m_heightCtrl->GetValue(), 0, batch};
-        return [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); };
+    ImageRequest shared;
+    shared.label = label;
+    shared.widthText = m_widthCtrl->GetValue();
+    shared.heightText = m_heightCtrl->GetValue();
+    shared.heightFollowsPicture = IsBatch();
+    shared.width = WidthRule();
+    const auto conversionFor = [&shared](const wxString& path, const wxString& subfolder) -> Conversion {
+        ImageRequest request = shared;
+        request.sourcePath = path;
+        return [request, subfolder](const WorkerOptions& options) {
+            return ConvertImageInWorker(request, options, subfolder);
+        };
     };
-    std::vector<PlannedConversion> conversions = PlanConversions(m_selectedPaths, label, conversionFor);
-    AddLeftOut(conversions, m_leftOut);
-    const RunResults run = RunConversions(this, std::move(conversions));
+    ConversionPlan plan(m_selectedPaths, label, IsImageFileName, conversionFor, m_leftOut);
+    const RunResults run = RunConversions(this, plan);
     ReportRun(nullptr, run, kImageBatch, label);
+    if (!run.queued.empty())
+    {
+        const ReceivedFiles queued = SortReceivedFilesFor(FileKind::Image, run.queued);
+        SelectFiles(queued.chosen, queued.leftOut);
+    }
+}
+
+// A folder may hold one picture or thousands: it is a batch either way.
+bool ImageConverter::IsBatch() const
+{
+    return m_selectedPaths.size() > 1 || (m_selectedPaths.size() == 1 && IsPickedFolder(m_selectedPaths.front()));
+}
+
+ImageRequest::Width ImageConverter::WidthRule() const
+{
+    if (!IsBatch())
+        return ImageRequest::Width::AsTyped;
+    const std::pair<wxString, wxString> shown{m_widthCtrl->GetValue(), m_heightCtrl->GetValue()};
+    return m_ownSizeShown == shown ? ImageRequest::Width::OwnEach : ImageRequest::Width::AtMostOwn;
 }
 
 void ImageConverter::UpdateSizeFields()
 {
     const std::optional<PixelSize> size = FirstReadableSize();
+    // Fields left as they were show no picture of this selection.
+    m_ownSizeShown.reset();
     if (!size)
         return;
 
@@ -152,21 +198,24 @@ void ImageConverter::UpdateSizeFields()
         m_heightCtrl->SetValue(side);
         return;
     }
-    m_widthCtrl->SetValue(wxString::Format("%u", size->width));
-    m_heightCtrl->SetValue(wxString::Format("%u", size->height));
+    m_ownSizeShown = {wxString::Format("%u", size->width), wxString::Format("%u", size->height)};
+    m_widthCtrl->SetValue(m_ownSizeShown->first);
+    m_heightCtrl->SetValue(m_ownSizeShown->second);
 }
 
 // The fields show the first picked picture whose size can be read, so that
-// an unreadable first file does not leave them empty for the rest.
+// an unreadable first file does not leave them empty for the rest; a picked
+// folder is walked only as far as its first pictures.
 std::optional<PixelSize> ImageConverter::FirstReadableSize() const
 {
-    size_t tried = 0;
-    for (const wxString& path : m_selectedPaths)
+    BatchSources sources(m_selectedPaths, IsImageFileName);
+    // Each read may take up to its limit on a hostile file: a few are enough.
+    for (size_t tried = 0; tried < kSizeReadTries; ++tried)
     {
-        // Each read may take up to its limit on a hostile file: a few are enough.
-        if (path.empty() || tried++ == kSizeReadTries)
+        const std::optional<BatchSources::Source> source = sources.Next();
+        if (!source || source->path.empty())
             break;
-        if (const std::optional<PixelSize> size = ImageSizeInWorker(path, DialogWorkerOptions()))
+        if (const std::optional<PixelSize> size = ImageSizeInWorker(source->path, DialogWorkerOptions()))
             return size;
     }
     return std::nullopt;

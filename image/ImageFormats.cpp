@@ -4,6 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include <wx/filename.h>
+
 namespace
 {
 constexpr ImageFormat kFormats[] = {
@@ -65,6 +67,11 @@ wxArrayString ImageFormatLabels()
     for (const ImageFormat& format : kFormats)
         labels.Add(format.label);
     return labels;
+}
+
+bool IsImageFileName(const wxString& name)
+{
+    return IsImageExtension(wxFileName(name).GetExt());
 }
 
 const ImageFormat* FindImageFormat(const wxString& label)

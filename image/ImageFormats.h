@@ -42,6 +42,8 @@ wxString ImageSourceWildcard();
 // Whether a file with this extension (any case, without the dot) is a
 // picture the image dialog takes, as its file dialog lists them.
 bool IsImageExtension(const wxString& extension);
+// The same for a file's name or path.
+bool IsImageFileName(const wxString& name);
 
 // The format for a label, whatever its case ("jpg" and "JPG" alike); null for
 // a label the list does not have.

@@ -13,10 +13,11 @@ std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxSt
     return std::nullopt;
 }
 
-Outcome PublishedImage(const Outcome& outcome, OutputFile& output)
+Outcome PublishedImage(const Outcome& outcome, const SourceFile& source, OutputFile& output)
 {
-    if (outcome.ending != static_cast<std::size_t>(ImageEnding::Converted))
+    if (!IsImageSaved(outcome))
         return outcome;
+    output.TakeTimesOf(source.Handle());
     return output.Publish() ? outcome : ImageOutcome(ImageEnding::WriteFailed);
 }
 
@@ -48,10 +49,10 @@ Outcome ConvertImageInto(const ImageRequest& request, const OutputFolderRule& ou
         return *refusal;
     SourceFile source = SourceFile::Open(request.sourcePath);
     OutputFile output(outputPath);
-    return PublishedImage(convert(request, source, output), output);
+    return PublishedImage(convert(request, source, output), source, output);
 }
 
-Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
+Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options, const wxString& subfolder)
 {
     request.cores = options.cores;
     const auto inWorker = [&options](const ImageRequest& asked, SourceFile& source, OutputFile& output) {
@@ -61,7 +62,8 @@ Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options)
         const WorkerRun run = RunWorker(ImageRequestRecord(asked), options, {source.Handle(), output.Handle()});
         return SuperviseConversion(run, fromReport, ImageFailureAt);
     };
-    return ConvertImageInto(request, OutputFolder, inWorker);
+    const auto mirrored = [&subfolder](OutputKind kind) { return OutputFolderFor(kind, subfolder); };
+    return ConvertImageInto(request, mirrored, inWorker);
 }
 
 std::optional<PixelSize> ImageSizeInWorker(const wxString& path, WorkerOptions options)

@@ -21,9 +21,10 @@
 
 // A result that would take the place of its own source.
 std::optional<Outcome> ImageTargetRefusal(const wxString& sourcePath, const wxString& outputPath);
-// A conversion's outcome once its output is put in place: a failure to do so
-// is a failed write; any other outcome drops the output.
-Outcome PublishedImage(const Outcome& outcome, OutputFile& output);
+// A conversion's outcome once its output is put in place, with the source's
+// dates: a failure to do so is a failed write; any other outcome drops the
+// output.
+Outcome PublishedImage(const Outcome& outcome, const SourceFile& source, OutputFile& output);
 
 // What converts once the program has opened the source and started the output.
 using ImageConversionStep = std::function<Outcome(const ImageRequest& request, SourceFile& source, OutputFile& output)>;
@@ -36,8 +37,10 @@ Outcome ConvertImageInto(const ImageRequest& request, const OutputFolderRule& ou
 
 // Converts and scales one image in a worker process, for files from anywhere:
 // the program opens the source and starts the output, the worker reads and
-// writes only those, and the program puts the result in place.
-Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options);
+// writes only those, and the program puts the result in place, in the
+// images' folder or the subfolder of it given (see OutputFolderFor).
+Outcome ConvertImageInWorker(ImageRequest request, const WorkerOptions& options,
+                             const wxString& subfolder = wxString());
 
 // How long the image dialog waits for the size of a picked file before it
 // leaves its fields as they are: a header takes milliseconds to read, but a

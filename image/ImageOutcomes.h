@@ -23,6 +23,8 @@ enum class ImageEnding
     CannotResize,
     WriteFailed,
     Converted,
+    // Converted in a batch at its own size, narrower than the width asked.
+    ConvertedAtOwnSize,
 };
 
 inline constexpr OutcomeRow<ImageEnding> kImageOutcomes[] = {
@@ -45,13 +47,30 @@ inline constexpr OutcomeRow<ImageEnding> kImageOutcomes[] = {
     {ImageEnding::WriteFailed, "Errore", "Errore durante la scrittura del file convertito.", wxICON_ERROR},
     {ImageEnding::Converted, "Completato", "Immagine convertita con successo e salvata nella cartella %s.",
      wxICON_INFORMATION},
+    {ImageEnding::ConvertedAtOwnSize, "Completato",
+     "Immagine convertita con successo e salvata nella cartella %s, alla sua dimensione: "
+     "è più piccola della larghezza scelta.",
+     wxICON_INFORMATION},
 };
-static_assert(ListsEveryEndingInOrder(kImageOutcomes, ImageEnding::Converted));
+static_assert(ListsEveryEndingInOrder(kImageOutcomes, ImageEnding::ConvertedAtOwnSize));
+
+// Whether an ending leaves a result to put in place.
+inline bool IsImageSaved(ImageEnding ending)
+{
+    return ending == ImageEnding::Converted || ending == ImageEnding::ConvertedAtOwnSize;
+}
+
+inline bool IsImageSaved(const Outcome& outcome)
+{
+    return IsImageSaved(static_cast<ImageEnding>(outcome.ending));
+}
 
 // The box for an ending; a success names the folder the result went into.
 inline Outcome ImageOutcome(ImageEnding ending)
 {
-    return PlainOutcome(kImageOutcomes, ending, ImageEnding::Converted, OutputFolderShownAs(OutputKind::Images));
+    if (IsImageSaved(ending))
+        return OutcomeOf(kImageOutcomes, ending, OutputFolderShownAs(OutputKind::Images));
+    return OutcomeOf(kImageOutcomes, ending);
 }
 
 // The box for the ending a worker reported; none for an ending the table does

@@ -19,6 +19,7 @@ enum ImageRequestField : std::size_t
     kHeightText,
     kCores,
     kHeightFollowsPicture,
+    kWidthRule,
     kImageRequestLength,
 };
 
@@ -65,7 +66,7 @@ Record ImageRequestRecord(const ImageRequest& request)
     return MakeRecord(RecordKind::ImageRequest,
                       {FieldOfText(request.sourcePath), FieldOfText(request.label), FieldOfText(request.widthText),
                        FieldOfText(request.heightText), std::to_string(request.cores),
-                       request.heightFollowsPicture ? "1" : "0"});
+                       request.heightFollowsPicture ? "1" : "0", std::to_string(static_cast<unsigned>(request.width))});
 }
 
 std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
@@ -74,14 +75,17 @@ std::optional<ImageRequest> ImageRequestFromRecord(const Record& record)
         return std::nullopt;
     const std::optional<unsigned> cores = FieldNumber(record[kCores]);
     const std::optional<unsigned> heightFollows = FieldNumber(record[kHeightFollowsPicture]);
-    if (!cores || !heightFollows || *heightFollows > 1)
+    const std::optional<unsigned> width = FieldNumber(record[kWidthRule]);
+    if (!cores || !heightFollows || *heightFollows > 1 || !width ||
+        *width > static_cast<unsigned>(ImageRequest::Width::AtMostOwn))
         return std::nullopt;
     return ImageRequest{TextOfField(record[kSourcePath]),
                         TextOfField(record[kLabel]),
                         TextOfField(record[kWidthText]),
                         TextOfField(record[kHeightText]),
                         *cores,
-                        *heightFollows == 1};
+                        *heightFollows == 1,
+                        static_cast<ImageRequest::Width>(*width)};
 }
 
 Record ImageSizeRequestRecord(const wxString& path)

@@ -24,6 +24,19 @@ struct ImageRequest
     // picture's own aspect ratio gives its result's height: the field is
     // then not read at all.
     bool heightFollowsPicture = false;
+    // In a batch, how the width field bounds each picture: a batch must not
+    // enlarge a picture the user never asked to enlarge.
+    enum class Width : unsigned
+    {
+        // As typed: a single file, whatever the fields say.
+        AsTyped,
+        // The fields still show the first picture's own size, untouched:
+        // every picture keeps its own size.
+        OwnEach,
+        // A width was typed: a picture narrower than it keeps its own size.
+        AtMostOwn,
+    };
+    Width width = Width::AsTyped;
 };
 
 // A size field read as atoi reads it where int and long have the same width.

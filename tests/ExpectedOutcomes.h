@@ -58,6 +58,11 @@ inline const Outcome kConverted = {
     "Completato",
     WithFolderSeparators("Immagine convertita con successo e salvata nella cartella Conversioni/Immagini."),
     wxICON_INFORMATION};
+inline const Outcome kConvertedAtOwnSize = {
+    "Completato",
+    WithFolderSeparators("Immagine convertita con successo e salvata nella cartella Conversioni/Immagini, alla sua "
+                         "dimensione: è più piccola della larghezza scelta."),
+    wxICON_INFORMATION};
 } // namespace image
 
 namespace audio

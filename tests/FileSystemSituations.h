@@ -4,6 +4,7 @@
 // its user may not write. Each is built for real, so that the program meets
 // exactly what it meets outside the tests.
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -50,18 +51,39 @@ private:
     std::string m_reason;
 };
 
-// Lets this thread (and the threads it starts from now on) override file
-// permissions as root does, or not.
-inline bool SetPermissionOverride(bool on)
+// Gives up, for this thread and while it lives, a capability of a process
+// running as root that would ignore file permissions; nothing for a process
+// that never had it.
+class WithoutCapability
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return false;
-    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
-    data[0].effective = on ? (data[0].effective | bit) : (data[0].effective & ~bit);
-    return syscall(SYS_capset, &header, data) == 0;
-}
+public:
+    explicit WithoutCapability(unsigned capability) : m_bit(1u << capability)
+    {
+        if (geteuid() == 0)
+            m_dropped = Set(false);
+    }
+    ~WithoutCapability()
+    {
+        if (m_dropped)
+            Set(true);
+    }
+    WithoutCapability(const WithoutCapability&) = delete;
+    WithoutCapability& operator=(const WithoutCapability&) = delete;
+
+private:
+    bool Set(bool on) const
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return false;
+        data[0].effective = on ? (data[0].effective | m_bit) : (data[0].effective & ~m_bit);
+        return syscall(SYS_capset, &header, data) == 0;
+    }
+
+    unsigned m_bit;
+    bool m_dropped = false;
+};
 
 // Makes a file read-only for this thread as it is for an ordinary user. The
 // file loses its write permission; a process running as root would ignore
@@ -70,18 +92,8 @@ inline bool SetPermissionOverride(bool on)
 class ReadOnlyFile
 {
 public:
-    explicit ReadOnlyFile(const wxString& path) : m_path(FileSystemPath(path))
-    {
-        chmod(m_path.c_str(), 0444);
-        if (geteuid() == 0)
-            m_dropped = SetPermissionOverride(false);
-    }
-    ~ReadOnlyFile()
-    {
-        if (m_dropped)
-            SetPermissionOverride(true);
-        chmod(m_path.c_str(), 0644);
-    }
+    explicit ReadOnlyFile(const wxString& path) : m_path(FileSystemPath(path)) { chmod(m_path.c_str(), 0444); }
+    ~ReadOnlyFile() { chmod(m_path.c_str(), 0644); }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
@@ -90,7 +102,30 @@ public:
 
 private:
     std::string m_path;
-    bool m_dropped = false;
+    WithoutCapability m_override{CAP_DAC_OVERRIDE};
+};
+
+// A folder this thread may not list, as one of another user's is for an
+// ordinary user: no permissions, and for root neither of the capabilities
+// that would pass over them.
+class UnreadableFolder
+{
+public:
+    explicit UnreadableFolder(const wxString& path) : m_path(FileSystemPath(path))
+    {
+        wxFileName::Mkdir(path, 0777, wxPATH_MKDIR_FULL);
+        chmod(m_path.c_str(), 0);
+    }
+    ~UnreadableFolder() { chmod(m_path.c_str(), 0755); }
+    UnreadableFolder(const UnreadableFolder&) = delete;
+    UnreadableFolder& operator=(const UnreadableFolder&) = delete;
+
+    bool Refused() const { return faccessat(AT_FDCWD, m_path.c_str(), R_OK, AT_EACCESS) != 0; }
+
+private:
+    std::string m_path;
+    WithoutCapability m_override{CAP_DAC_OVERRIDE};
+    WithoutCapability m_search{CAP_DAC_READ_SEARCH};
 };
 
 // A folder in which nothing can be made, for this thread and the threads it
@@ -107,15 +142,8 @@ public:
         stat(m_path.c_str(), &status);
         m_mode = status.st_mode & 07777;
         chmod(m_path.c_str(), 0555);
-        if (geteuid() == 0)
-            m_dropped = SetPermissionOverride(false);
     }
-    ~ReadOnlyFolder()
-    {
-        if (m_dropped)
-            SetPermissionOverride(true);
-        chmod(m_path.c_str(), m_mode);
-    }
+    ~ReadOnlyFolder() { chmod(m_path.c_str(), m_mode); }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
@@ -125,5 +153,5 @@ public:
 private:
     std::string m_path;
     mode_t m_mode = 0755;
-    bool m_dropped = false;
+    WithoutCapability m_override{CAP_DAC_OVERRIDE};
 };

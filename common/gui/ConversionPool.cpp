@@ -9,6 +9,10 @@
 
 namespace
 {
+// How long each Advance may go on finding conversions once its workers are
+// busy: the window's thread runs it, between repaints.
+constexpr std::chrono::milliseconds kFindingBudget{5};
+
 // How far one file is, in thousandths, by the last thing its worker reported:
 // a share per stage, and a long copy that counts its frames by those.
 int Permille(const WorkerRun& run)
@@ -33,6 +37,7 @@ int Permille(const WorkerRun& run)
 struct ConversionPool::Slot
 {
     wxString sourcePath;
+    wxString subfolder;
     Conversion convert;
     std::optional<Outcome> outcome;
     bool started = false;
@@ -44,24 +49,62 @@ struct ConversionPool::Slot
     std::atomic<int> permille{0};
 };
 
-ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_t limit)
-    : m_limit(std::max<size_t>(limit, 1))
+// The conversions the first workers take are found first, so that the
+// memory is shared among as many as will run: a lone file gets the budget.
+ConversionPool::ConversionPool(ConversionSource source, size_t limit)
+    : m_source(std::move(source)), m_limit(std::max<size_t>(limit, 1))
 {
-    for (PlannedConversion& conversion : conversions)
-    {
-        auto slot = std::make_unique<Slot>();
-        slot->sourcePath = conversion.sourcePath;
-        slot->convert = std::move(conversion.convert);
-        slot->outcome = conversion.settled;
-        if (conversion.settled)
-        {
-            slot->started = true;
-            slot->ended = true;
-            slot->permille = 1000;
-        }
-        m_slots.push_back(std::move(slot));
-    }
+    FindWaiting(m_limit);
     ShareMemory(AvailableMemory() / 2);
+}
+
+ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_t limit)
+    : ConversionPool(
+          [conversions = std::move(conversions), next = size_t{0}]() mutable -> std::optional<PlannedConversion> {
+              if (next == conversions.size())
+                  return std::nullopt;
+              return std::move(conversions[next++]);
+          },
+          limit)
+{
+}
+
+bool ConversionPool::Find()
+{
+    if (m_sourceDone)
+        return false;
+    std::optional<PlannedConversion> conversion = m_source();
+    if (!conversion)
+    {
+        m_sourceDone = true;
+        return false;
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->sourcePath = conversion->sourcePath;
+    slot->subfolder = conversion->subfolder;
+    slot->convert = std::move(conversion->convert);
+    slot->outcome = conversion->settled;
+    if (conversion->settled)
+    {
+        slot->started = true;
+        slot->ended = true;
+        slot->permille = 1000;
+    }
+    m_slots.push_back(std::move(slot));
+    return true;
+}
+
+void ConversionPool::FindWaiting(size_t count)
+{
+    while (Waiting() < count && Find())
+        continue;
+}
+
+void ConversionPool::FindAheadFor(std::chrono::steady_clock::duration budget)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    while (std::chrono::steady_clock::now() < until && Find())
+        continue;
 }
 
 // One memory budget for the whole run, half of what the machine has free as
@@ -72,8 +115,10 @@ ConversionPool::ConversionPool(std::vector<PlannedConversion> conversions, size_
 // at once instead.
 void ConversionPool::ShareMemory(std::uint64_t budget)
 {
-    const size_t toRun =
-        std::count_if(m_slots.begin(), m_slots.end(), [](const std::unique_ptr<Slot>& slot) { return !slot->started; });
+    // A source not yet done may give a conversion for every worker.
+    const size_t toRun = std::count_if(m_slots.begin(), m_slots.end(),
+                                       [](const std::unique_ptr<Slot>& slot) { return !slot->started; }) +
+                         (m_sourceDone ? 0 : m_limit);
     const auto fitting = static_cast<size_t>(std::max<std::uint64_t>(budget / kWorkerMemoryFloor, 1));
     m_limit = std::min(m_limit, fitting);
     const size_t atOnce = std::max<size_t>(std::min(m_limit, toRun), 1);
@@ -119,6 +164,8 @@ bool ConversionPool::Advance()
             slot->thread.join();
         running += slot->thread.joinable() ? 1 : 0;
     }
+    if (!m_cancelled)
+        FindWaiting(m_limit - std::min(running, m_limit));
     for (; !m_cancelled && running < m_limit && m_next < m_slots.size(); ++m_next)
     {
         Slot& slot = *m_slots[m_next];
@@ -127,7 +174,9 @@ bool ConversionPool::Advance()
         Start(slot, CoresEach(running));
         ++running;
     }
-    return running == 0 && (m_cancelled || m_next == m_slots.size());
+    if (!m_cancelled)
+        FindAheadFor(kFindingBudget);
+    return running == 0 && (m_cancelled || (m_sourceDone && m_next == m_slots.size()));
 }
 
 // The limit is the machine's cores: the conversions that will run side by
@@ -137,8 +186,10 @@ bool ConversionPool::Advance()
 // would only take turns on the same cores.
 unsigned ConversionPool::CoresEach(size_t running) const
 {
+    // A source not yet done may give a conversion for every core.
     const size_t waiting = std::count_if(m_slots.begin() + static_cast<std::ptrdiff_t>(m_next), m_slots.end(),
-                                         [](const std::unique_ptr<Slot>& slot) { return !slot->started; });
+                                         [](const std::unique_ptr<Slot>& slot) { return !slot->started; }) +
+                           (m_sourceDone ? 0 : m_limit);
     return static_cast<unsigned>(m_limit / std::min(m_limit, running + waiting));
 }
 
@@ -174,6 +225,6 @@ std::vector<FileResult> ConversionPool::Results() const
 {
     std::vector<FileResult> results;
     for (const std::unique_ptr<Slot>& slot : m_slots)
-        results.push_back({slot->sourcePath, slot->outcome});
+        results.push_back({slot->sourcePath, slot->outcome, slot->subfolder});
     return results;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -11,14 +12,18 @@
 #include "common/gui/ConversionRun.h"
 
 // The conversions of one run, each in its own worker, driven from the
-// window's thread: each call of Advance() collects the finished ones and
-// starts the next while fewer than the limit are running. The limit is also
-// the number of cores the running conversions share, and they share one
-// memory budget. Each worker is
+// window's thread: each call of Advance() collects the finished ones, takes
+// new ones from its source and starts the next while fewer than the limit
+// are running. The source is asked for enough to keep every worker busy
+// first, then for more for a moment, so that the count of files found grows
+// while they convert; a walk of a large folder thus never comes before the
+// first conversion. The limit is also the number of cores the running
+// conversions share, and they share one memory budget. Each worker is
 // supervised by a thread of its own, which only waits for it.
 class ConversionPool
 {
 public:
+    ConversionPool(ConversionSource source, size_t limit);
     ConversionPool(std::vector<PlannedConversion> conversions, size_t limit);
     // Ends what still runs and waits for it.
     ~ConversionPool();
@@ -31,7 +36,9 @@ public:
     void Cancel();
     bool Cancelled() const { return m_cancelled; }
 
+    // The conversions found so far, and whether the source may give more.
     size_t Total() const { return m_slots.size(); }
+    bool StillFinding() const { return !m_sourceDone; }
     size_t Ended() const;
     // The names of the files being converted now.
     wxArrayString RunningNames() const;
@@ -47,10 +54,18 @@ public:
 private:
     struct Slot;
     void Start(Slot& slot, unsigned cores);
+    // Takes the source's next conversion; false when it has no more.
+    bool Find();
+    // Finds until `count` wait to be started, or the source is done.
+    void FindWaiting(size_t count);
+    void FindAheadFor(std::chrono::steady_clock::duration budget);
+    size_t Waiting() const { return m_slots.size() - m_next; }
     // The cores a conversion started now may keep busy.
     unsigned CoresEach(size_t running) const;
     void ShareMemory(std::uint64_t budget);
 
+    ConversionSource m_source;
+    bool m_sourceDone = false;
     std::vector<std::unique_ptr<Slot>> m_slots;
     size_t m_limit;
     std::uint64_t m_memoryEach = 0;

@@ -19,6 +19,20 @@ namespace
 {
 constexpr unsigned long kWaitStepMilliseconds = 10;
 
+// Only the window's thread runs conversions and hands over files.
+bool g_runGoingOn = false;
+wxArrayString g_queued;
+
+// Marks a run as going on for as long as it lives.
+class GoingOn
+{
+public:
+    GoingOn() { g_runGoingOn = true; }
+    ~GoingOn() { g_runGoingOn = false; }
+    GoingOn(const GoingOn&) = delete;
+    GoingOn& operator=(const GoingOn&) = delete;
+};
+
 // Lets the windows repaint, but take no input, until the pool is done or the
 // time is up. True when the pool is done.
 bool WaitQuietly(ConversionPool& pool, std::chrono::steady_clock::time_point until)
@@ -36,20 +50,48 @@ bool WaitQuietly(ConversionPool& pool, std::chrono::steady_clock::time_point unt
 }
 } // namespace
 
-std::vector<PlannedConversion> PlanConversions(const wxArrayString& picked, const wxString& label,
-                                               const std::function<Conversion(const wxString& path)>& conversionFor)
+ConversionPlan::ConversionPlan(const wxArrayString& picked, const wxString& label, FolderWalk::Wanted wanted,
+                               ConversionFor conversionFor, std::vector<FileResult> leftOut)
+    : m_sources(picked, std::move(wanted)), m_names(label), m_conversionFor(std::move(conversionFor)),
+      m_nothingPicked(picked.empty()), m_leftOut(std::move(leftOut))
 {
-    const wxArrayString paths = picked.empty() ? wxArrayString(1, wxString()) : picked;
-    const std::vector<bool> taken = TakenOutputNames(paths, label);
-    std::vector<PlannedConversion> conversions;
-    for (size_t i = 0; i < paths.size(); ++i)
+}
+
+std::optional<PlannedConversion> ConversionPlan::Next()
+{
+    if (m_nothingPicked)
     {
-        std::optional<Outcome> settled;
-        if (taken[i])
-            settled = BatchTexts::DuplicateOutputName();
-        conversions.push_back({paths[i], conversionFor(paths[i]), settled});
+        m_nothingPicked = false;
+        return PlannedConversion{wxString(), m_conversionFor(wxString(), wxString()), std::nullopt};
     }
-    return conversions;
+    const std::optional<BatchSources::Source> source = m_sources.Next();
+    if (!source)
+    {
+        if (m_nextLeftOut == m_leftOut.size())
+            return std::nullopt;
+        const FileResult& leftOut = m_leftOut[m_nextLeftOut++];
+        return PlannedConversion{leftOut.sourcePath, Conversion(), leftOut.outcome, wxString()};
+    }
+    std::optional<Outcome> settled;
+    if (!m_names.Take(source->subfolder, source->path))
+        settled = BatchTexts::DuplicateOutputName();
+    return PlannedConversion{source->path, m_conversionFor(source->path, source->subfolder), settled,
+                             source->subfolder};
+}
+
+bool RunGoingOn()
+{
+    return g_runGoingOn;
+}
+
+void QueueForAfterRun(const wxArrayString& paths)
+{
+    g_queued = JoinedSelection(g_queued, paths);
+}
+
+size_t QueuedForAfterRun()
+{
+    return g_queued.size();
 }
 
 std::chrono::milliseconds& ProgressWindowDelay()
@@ -64,10 +106,11 @@ size_t& WorkersAtOnce()
     return width;
 }
 
-RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conversions)
+RunResults RunConversions(wxDialog* dialog, ConversionPlan& plan)
 {
     const auto began = std::chrono::steady_clock::now();
-    ConversionPool pool(std::move(conversions), WorkersAtOnce());
+    const GoingOn goingOn;
+    ConversionPool pool([&plan] { return plan.Next(); }, WorkersAtOnce());
     // The dialog cannot be closed behind its conversions: closing it cancels them.
     const auto closeMeansCancel = [&pool](wxCloseEvent& event) {
         pool.Cancel();
@@ -87,41 +130,57 @@ RunResults RunConversions(wxDialog* dialog, std::vector<PlannedConversion> conve
         }
     }
     dialog->Unbind(wxEVT_CLOSE_WINDOW, closeMeansCancel);
-    return {pool.Results(), pool.Cancelled()};
+    wxArrayString queued;
+    queued.swap(g_queued);
+    return {pool.Results(), pool.Cancelled(), plan.Unreadable(), queued};
 }
 
 namespace
 {
-void ShowOutcome(wxWindow* parent, const Outcome& outcome, const wxArrayString& results, const BatchKind& kind)
+// The results a run saved, where the conversions wrote them, and the
+// subfolder that shows them: the one they all went into, else none (the
+// kind's own folder).
+struct SavedResults
 {
-    const bool savedSomething = !results.empty();
+    wxArrayString files;
+    wxString subfolder;
+};
+
+SavedResults SavedResultsOf(const RunResults& run, const BatchKind& kind, const wxString& label)
+{
+    SavedResults saved;
+    for (const FileResult& file : run.files)
+    {
+        if (!file.outcome || !Succeeded(*file.outcome))
+            continue;
+        saved.subfolder = saved.files.empty() || saved.subfolder == file.subfolder ? file.subfolder : wxString();
+        saved.files.push_back(OutputFilePath(OutputFolderFor(kind.output, file.subfolder), file.sourcePath, label));
+    }
+    return saved;
+}
+
+void ShowOutcome(wxWindow* parent, const Outcome& outcome, const SavedResults& saved, const BatchKind& kind)
+{
+    const bool savedSomething = !saved.files.empty();
     wxMessageDialog box(parent, WithFolderNamesWhole(outcome.text), outcome.caption,
                         wxOK | wxCENTRE | outcome.icon | (savedSomething ? wxHELP : 0));
     if (savedSomething)
         box.SetHelpLabel("Apri cartella");
     if (box.ShowModal() == wxID_HELP)
-        FolderOpenerInUse()(OutputFolder(kind.output), results);
-}
-
-// The results the run saved, where the conversions wrote them.
-wxArrayString SavedResults(const RunResults& run, const BatchKind& kind, const wxString& label)
-{
-    wxArrayString results;
-    for (const FileResult& file : run.files)
-        if (file.outcome && Succeeded(*file.outcome))
-            results.push_back(OutputFilePath(OutputFolder(kind.output), file.sourcePath, label));
-    return results;
+        FolderOpenerInUse()(OutputFolderFor(kind.output, saved.subfolder), saved.files);
 }
 } // namespace
 
 void ReportRun(wxWindow* parent, const RunResults& run, const BatchKind& kind, const wxString& label)
 {
-    const wxArrayString results = SavedResults(run, kind, label);
-    if (run.files.size() == 1)
+    const SavedResults saved = SavedResultsOf(run, kind, label);
+    if (run.files.empty())
+        ShowOutcome(parent, BatchTexts::NothingFound(kind, run.unreadableFolders), saved, kind);
+    else if (run.files.size() == 1 && run.unreadableFolders.empty())
     {
         const std::optional<Outcome>& outcome = run.files.front().outcome;
-        ShowOutcome(parent, outcome ? *outcome : BatchTexts::Cancelled(), results, kind);
-        return;
+        ShowOutcome(parent, outcome ? *outcome : BatchTexts::Cancelled(), saved, kind);
     }
-    ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled), results, kind);
+    else
+        ShowOutcome(parent, BatchTexts::Summary(kind, run.files, run.cancelled, run.unreadableFolders), saved, kind);
 }

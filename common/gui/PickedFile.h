@@ -4,6 +4,7 @@
 
 #include <wx/arrstr.h>
 
+class wxDirDialog;
 class wxFileDialog;
 
 // Shows a file dialog and gives the paths picked; none when the user
@@ -12,3 +13,6 @@ class wxFileDialog;
 // back an empty path) is refused at once with a message box saying so,
 // instead of being dropped without a word.
 std::optional<wxArrayString> PickedFiles(wxFileDialog& dialog);
+
+// The same for a folder dialog that lets the user pick several folders.
+std::optional<wxArrayString> PickedFolders(wxDirDialog& dialog);

@@ -7,6 +7,7 @@
 
 #include "common/Batch.h"
 #include "common/gui/ConversionPool.h"
+#include "common/gui/ConversionRun.h"
 #include "common/gui/ProgramIcons.h"
 
 namespace
@@ -27,7 +28,7 @@ ProgressWindow::ProgressWindow(wxWindow* parent, ConversionPool& pool, std::chro
 {
     SetIcons(ProgramIcons());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    if (m_pool.Total() > 1)
+    if (m_pool.Total() > 1 || m_pool.StillFinding())
     {
         m_position = new wxStaticText(this, wxID_ANY, wxEmptyString);
         sizer->Add(m_position, 0, wxLEFT | wxRIGHT | wxTOP, 10);
@@ -36,11 +37,13 @@ ProgressWindow::ProgressWindow(wxWindow* parent, ConversionPool& pool, std::chro
                                wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
     m_bar = new wxGauge(this, wxID_ANY, kBarRange, wxDefaultPosition, wxSize(kTextWidth, -1));
     m_elapsed = new wxStaticText(this, wxID_ANY, ElapsedText({}));
+    m_queued = new wxStaticText(this, wxID_ANY, wxEmptyString);
     auto* cancel = new wxButton(this, wxID_CANCEL, "Annulla");
 
     sizer->Add(m_names, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(m_bar, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(m_elapsed, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(m_queued, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(cancel, 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(sizer);
     CentreOnParent();
@@ -83,11 +86,17 @@ void ProgressWindow::ShowState()
 {
     const size_t total = m_pool.Total();
     if (m_position)
-        m_position->SetLabel(BatchTexts::Position(m_pool.Ended(), total));
+        m_position->SetLabel(BatchTexts::Position(m_pool.Ended(), total, m_pool.StillFinding()));
     wxString names;
     for (const wxString& name : m_pool.RunningNames())
         names += (names.empty() ? "" : ", ") + name;
     m_names->SetLabel(names);
     m_bar->SetValue(static_cast<int>(m_pool.Fraction() * kBarRange));
     m_elapsed->SetLabel(ElapsedText(std::chrono::steady_clock::now() - m_began));
+    const wxString queued = BatchTexts::Queued(QueuedForAfterRun());
+    if (m_queued->GetLabel() != queued)
+    {
+        m_queued->SetLabel(queued);
+        Fit();
+    }
 }

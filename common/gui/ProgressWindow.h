@@ -32,6 +32,7 @@ private:
     wxStaticText* m_names;
     wxGauge* m_bar;
     wxStaticText* m_elapsed;
+    wxStaticText* m_queued;
     wxTimer m_timer;
     bool m_finished = false;
 };

@@ -1,53 +1,71 @@
 #include "common/gui/ReceivedFiles.h"
 
+#include <optional>
+
 #include <wx/filename.h>
 
 #include "audio/AudioFormats.h"
+#include "common/BatchSources.h"
+#include "common/FolderWalk.h"
 #include "image/ImageFormats.h"
 
 namespace
 {
-// By extension, as the file dialogs list them.
-FileKind KindOf(const wxString& path)
+// A file by its extension, as the file dialogs list them.
+FileKind KindOfFile(const wxString& path)
 {
-    const wxString extension = wxFileName(path).GetExt().Upper();
-    if (IsImageExtension(extension))
+    if (IsImageFileName(path))
         return FileKind::Image;
-    if (IsAudioSourceExtension(extension))
+    if (IsAudioSourceFileName(path))
         return FileKind::Audio;
     return FileKind::None;
 }
 
+// A folder is of the kind of the first picture or sound its walk finds.
+FileKind KindOf(const wxString& path)
+{
+    if (!IsPickedFolder(path))
+        return KindOfFile(path);
+    FolderWalk walk(path, [](const wxString& name) { return KindOfFile(name) != FileKind::None; });
+    const std::optional<FolderWalk::Found> first = walk.Next();
+    return first ? KindOfFile(first->path) : FileKind::None;
+}
+
+bool IsThere(const wxString& path)
+{
+    return wxFileName::FileExists(path) || IsPickedFolder(path);
+}
+
 LeftOutReason ReasonLeftOut(const wxString& path, FileKind kind)
 {
-    if (!wxFileName::FileExists(path))
+    if (!IsThere(path))
         return LeftOutReason::NotFound;
-    return kind == FileKind::None ? LeftOutReason::UnknownFormat : LeftOutReason::OtherKind;
+    if (kind != FileKind::None)
+        return LeftOutReason::OtherKind;
+    return IsPickedFolder(path) ? LeftOutReason::NothingInFolder : LeftOutReason::UnknownFormat;
 }
 } // namespace
 
 ReceivedFiles SortReceivedFiles(const wxArrayString& paths)
 {
-    ReceivedFiles sorted;
     for (const wxString& path : paths)
-    {
-        const FileKind kind = KindOf(path);
-        if (sorted.kind == FileKind::None && kind != FileKind::None && wxFileName::FileExists(path))
-            sorted.kind = kind;
-    }
-    for (const wxString& path : paths)
-    {
-        const FileKind kind = KindOf(path);
-        if (sorted.kind != FileKind::None && kind == sorted.kind && wxFileName::FileExists(path))
-            sorted.chosen.push_back(path);
-        else
-            sorted.leftOut.push_back({path, BatchTexts::LeftOut(ReasonLeftOut(path, kind))});
-    }
-    return sorted;
+        if (IsThere(path))
+            if (const FileKind kind = KindOf(path); kind != FileKind::None)
+                return SortReceivedFilesFor(kind, paths);
+    return SortReceivedFilesFor(FileKind::None, paths);
 }
 
-void AddLeftOut(std::vector<PlannedConversion>& conversions, const std::vector<FileResult>& leftOut)
+ReceivedFiles SortReceivedFilesFor(FileKind kind, const wxArrayString& paths)
 {
-    for (const FileResult& file : leftOut)
-        conversions.push_back({file.sourcePath, Conversion(), file.outcome});
+    ReceivedFiles sorted;
+    sorted.kind = kind;
+    for (const wxString& path : paths)
+    {
+        const FileKind itsKind = KindOf(path);
+        if (kind != FileKind::None && itsKind == kind && IsThere(path))
+            sorted.chosen.push_back(path);
+        else
+            sorted.leftOut.push_back({path, BatchTexts::LeftOut(ReasonLeftOut(path, itsKind))});
+    }
+    return sorted;
 }

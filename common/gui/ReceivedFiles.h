@@ -5,11 +5,12 @@
 #include <wx/arrstr.h>
 
 #include "common/Batch.h"
-#include "common/gui/ConversionRun.h"
 
-// Files handed to the program at once, on its command line or by a drop,
-// sorted for the one dialog they open: the kind of the first file it can
-// convert decides, and every other file is left out with its reason.
+// Files and folders handed to the program at once, on its command line, by
+// a drop or by a later start of it, sorted for the one dialog they open: the
+// kind of the first file it can convert decides (a folder counts as the kind
+// of the first such file inside it), and every other path is left out with
+// its reason.
 enum class FileKind
 {
     None,
@@ -26,6 +27,6 @@ struct ReceivedFiles
 
 ReceivedFiles SortReceivedFiles(const wxArrayString& paths);
 
-// The left-out files as entries of a run that are not run, so that the
-// batch's box names them with the files that failed.
-void AddLeftOut(std::vector<PlannedConversion>& conversions, const std::vector<FileResult>& leftOut);
+// The same for a dialog already open for `kind`: the paths of another kind
+// are left out.
+ReceivedFiles SortReceivedFilesFor(FileKind kind, const wxArrayString& paths);

@@ -48,7 +48,21 @@ void SetColumn(wxWindow* panel, std::initializer_list<ColumnItem> items)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     for (const ColumnItem& item : items)
-        column->Add(item.control, 0, item.sides | wxALIGN_CENTER_HORIZONTAL, panel->FromDIP(item.space));
+    {
+        if (!item.beside)
+        {
+            column->Add(item.control, 0, item.sides | wxALIGN_CENTER_HORIZONTAL, panel->FromDIP(item.space));
+            continue;
+        }
+        // As wide on the left as on the right: the control stays at the centre.
+        const int gap = panel->FromDIP(kBesideGap);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->AddSpacer(item.beside->GetSize().x + gap);
+        row->Add(item.control);
+        row->AddSpacer(gap);
+        row->Add(item.beside);
+        column->Add(row, 0, item.sides | wxALIGN_CENTER_HORIZONTAL, panel->FromDIP(item.space));
+    }
     panel->SetSizer(column, true);
 }
 

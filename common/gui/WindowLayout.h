@@ -38,7 +38,12 @@ struct ColumnItem
     wxWindow* control;
     int space;
     int sides = wxTOP;
+    // A control that stands to its right, kBesideGap apart, the column's
+    // control itself staying centred.
+    wxWindow* beside = nullptr;
 };
+
+constexpr int kBesideGap = 10;
 
 // Lays out a panel's controls as one column at its top, each centred across.
 void SetColumn(wxWindow* panel, std::initializer_list<ColumnItem> items);

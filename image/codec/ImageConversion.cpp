@@ -13,6 +13,7 @@
 #include "image/codec/IconAssembly.h"
 #include "image/codec/ImageSize.h"
 #include "image/codec/JpegWhileDecoding.h"
+#include "image/codec/PictureWidth.h"
 #include "image/codec/PixelBudget.h"
 #include "image/codec/PixelPreparation.h"
 #include "image/codec/ResultQuality.h"
@@ -41,20 +42,10 @@ Outcome ConvertToIcon(FreeImageBitmap image, Orientation orientation, const std:
         return ImageOutcome(ImageEnding::WriteFailed);
     return ImageOutcome(ImageEnding::Converted);
 }
-} // namespace
 
-Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
-                     const ProgressObserver& progress)
+Outcome ConvertAtWidth(const ImageRequest& request, int width, SourceFile& file, OutputFile& output,
+                       const ProgressObserver& progress)
 {
-    // The program has refused such requests already; a worker run by hand
-    // need not have been asked by it.
-    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
-        return *refusal;
-    const int width = ReadSizeField(request.widthText);
-
-    ReportProgress(progress, Stage::Opening);
-    if (!file.IsOpen())
-        return ImageOutcome(ImageEnding::UnreadableSource);
     const FREE_IMAGE_FORMAT sourceFormat = SourceFormat(file, request.sourcePath);
     const ImageFormat target = AtQuality(*FindImageFormat(request.label), ResultQuality(sourceFormat, file));
     if (sourceFormat == FIF_JPEG && target.format != FIF_ICO)
@@ -79,6 +70,35 @@ Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& 
                              output, progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
     return SaveScaled(std::move(image), source.profile, target, output, progress);
+}
+
+// A batch reads each picture's own size first, to keep it from being enlarged.
+PictureWidth ChosenWidth(const ImageRequest& request, SourceFile& file)
+{
+    if (request.width == ImageRequest::Width::AsTyped)
+        return WidthForPicture(request, std::nullopt);
+    const std::optional<PixelSize> upright = ImageSizeByExtension(request.sourcePath, file);
+    file.Seek(0);
+    return WidthForPicture(request, upright);
+}
+} // namespace
+
+Outcome ConvertImage(const ImageRequest& request, SourceFile& file, OutputFile& output,
+                     const ProgressObserver& progress)
+{
+    // The program has refused such requests already; a worker run by hand
+    // need not have been asked by it.
+    if (const std::optional<Outcome> refusal = ImageRequestRefusal(request))
+        return *refusal;
+
+    ReportProgress(progress, Stage::Opening);
+    if (!file.IsOpen())
+        return ImageOutcome(ImageEnding::UnreadableSource);
+    const PictureWidth chosen = ChosenWidth(request, file);
+    const Outcome outcome = ConvertAtWidth(request, chosen.width, file, output, progress);
+    if (chosen.keptOwn && outcome.ending == static_cast<std::size_t>(ImageEnding::Converted))
+        return ImageOutcome(ImageEnding::ConvertedAtOwnSize);
+    return outcome;
 }
 
 std::optional<PixelSize> ImageSizeForFields(const wxString& name, SourceFile& source)

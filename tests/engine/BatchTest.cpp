@@ -34,7 +34,23 @@ TEST(Batch, AFileWhoseOutputNameAnEarlierOneTakesIsNotConverted)
         {"the same file twice", Paths({"/a/città.png", "/a/città.png"}), "WEBP", {false, true}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TakenOutputNames(c.paths, c.label), c.taken) << c.what;
+    {
+        OutputNames names(c.label);
+        std::vector<bool> taken;
+        for (const wxString& path : c.paths)
+            taken.push_back(!names.Take(wxString(), path));
+        EXPECT_EQ(taken, c.taken) << c.what;
+    }
+}
+
+// In a walked folder's tree, a name is taken folder by folder.
+TEST(Batch, AnOutputNameIsTakenOnlyInItsOwnFolder)
+{
+    OutputNames names("PNG");
+    EXPECT_TRUE(names.Take("Foto", "/a/Foto/mare.jpg"));
+    EXPECT_TRUE(names.Take(wxString("Foto") + wxFILE_SEP_PATH + "2024", "/a/Foto/2024/mare.jpg"));
+    EXPECT_TRUE(names.Take(wxString(), "/b/mare.jpg"));
+    EXPECT_FALSE(names.Take("Foto", "/a/Foto/mare.bmp"));
 }
 
 TEST(Batch, SummaryCountsTheConvertedAndListsTheFailures)

@@ -34,8 +34,8 @@ Outcome Reported(std::size_t ending, const std::string& detail)
 const KindCase kCases[] = {
     {RecordKind::Hello, HelloRecord()},
     {RecordKind::Files, FilesRecord("0", "1")},
-    {RecordKind::ImageRequest,
-     ImageRequestRecord({wxString::FromUTF8("/foto/città\n1.jpg"), "PNG", "640", "480", 3, true})},
+    {RecordKind::ImageRequest, ImageRequestRecord({wxString::FromUTF8("/foto/città\n1.jpg"), "PNG", "640", "480", 3,
+                                                   true, ImageRequest::Width::AtMostOwn})},
     {RecordKind::AudioRequest, AudioRequestRecord({wxString::FromUTF8("/brani/voce:1.wav"), "MP3"})},
     {RecordKind::Stage, StageRecord(Stage::Writing, {4096, 65536})},
     {RecordKind::Outcome, OutcomeRecord(Reported(12, "System error : città."))},

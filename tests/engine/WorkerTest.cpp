@@ -599,7 +599,9 @@ TEST(WorkerProtocol, ReportsAreRowsOfTheProcedureTable)
         }
     }
     EXPECT_EQ(ImageOutcomeFromReport(static_cast<size_t>(ImageEnding::Converted), ""), kImageDone);
-    EXPECT_FALSE(ImageOutcomeFromReport(static_cast<size_t>(ImageEnding::Converted) + 1, ""));
+    EXPECT_EQ(ImageOutcomeFromReport(static_cast<size_t>(ImageEnding::ConvertedAtOwnSize), ""),
+              expected::image::kConvertedAtOwnSize);
+    EXPECT_FALSE(ImageOutcomeFromReport(static_cast<size_t>(ImageEnding::ConvertedAtOwnSize) + 1, ""));
     EXPECT_FALSE(ImageOutcomeFromReport(0, "x"));
 
     // What the procedure reports is read back as the box it made.

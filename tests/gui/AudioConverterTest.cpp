@@ -23,9 +23,10 @@ struct AudioDialog
 
     wxWindow* Child(size_t index) { return Controls(&dialog)[index]; }
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(1)); }
-    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(4)); }
-    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(3)); }
-    wxStaticText* SelectionLine() { return dynamic_cast<wxStaticText*>(Child(5)); }
+    wxButton* FolderButton() { return dynamic_cast<wxButton*>(Child(2)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(5)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
+    wxStaticText* SelectionLine() { return dynamic_cast<wxStaticText*>(Child(6)); }
 
     AudioConverter dialog;
 };
@@ -37,12 +38,14 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(d.dialog.GetTitle(), "Conversione audio");
     EXPECT_EQ(d.dialog.GetSize(), wxSize(800, 700));
     EXPECT_EQ(d.dialog.GetWindowStyleFlag() & kFrameStyleBits, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    ASSERT_EQ(Controls(&d.dialog).size(), 6u);
+    ASSERT_EQ(Controls(&d.dialog).size(), 7u);
     EXPECT_EQ(d.Child(0)->GetLabel(), "Conversione audio");
-    EXPECT_EQ(d.Child(2)->GetLabel(), "Converti in:");
+    EXPECT_EQ(d.Child(3)->GetLabel(), "Converti in:");
     EXPECT_EQ(d.SelectionLine()->GetLabel(), "");
     ASSERT_TRUE(d.SelectButton() && d.ConvertButton() && d.Formats());
     EXPECT_EQ(d.SelectButton()->GetLabel(), "Seleziona file");
+    EXPECT_EQ(d.FolderButton()->GetLabel(), "Seleziona cartella");
+    EXPECT_EQ(d.FolderButton()->GetSize(), wxSize(120, 50));
     EXPECT_EQ(d.ConvertButton()->GetLabel(), "Converti");
     EXPECT_EQ(d.SelectButton()->GetSize(), wxSize(120, 50));
     EXPECT_EQ(d.ConvertButton()->GetSize(), wxSize(120, 50));
@@ -54,7 +57,7 @@ TEST(AudioConverter, BuildsItsControlsInTabOrder)
     EXPECT_EQ(wxJoin(d.Formats()->GetStrings(), ','), "MP3,WAV,OGG");
     EXPECT_EQ(d.Formats()->GetStringSelection(), "MP3");
     EXPECT_EQ(d.Child(0)->GetFont().GetPointSize(), 20);
-    EXPECT_EQ(d.Child(2)->GetFont().GetPointSize(), 12);
+    EXPECT_EQ(d.Child(3)->GetFont().GetPointSize(), 12);
     EXPECT_EQ(d.Formats()->GetFont(), *wxNORMAL_FONT);
 }
 
@@ -64,7 +67,7 @@ TEST(AudioConverter, StacksTheColumnTopDownWithFocusOnSelect)
     d.dialog.Show();
     wxTheApp->Yield(true);
     // title, select, "Converti in:", list, convert
-    const size_t visual[] = {0, 1, 2, 3, 4};
+    const size_t visual[] = {0, 1, 3, 4, 5};
     const int gaps[] = {5, 25, 30, 5, 30};
     int bottom = 0;
     for (size_t i = 0; i < std::size(visual); ++i)
@@ -81,6 +84,10 @@ TEST(AudioConverter, StacksTheColumnTopDownWithFocusOnSelect)
         bottom = r.y + height + (i == 0 ? 5 : 0);
     }
     EXPECT_EQ(wxWindow::FindFocus(), d.SelectButton());
+    const wxRect select = d.SelectButton()->GetRect();
+    const wxRect folder = d.FolderButton()->GetRect();
+    EXPECT_EQ(folder.y, select.y);
+    EXPECT_EQ(folder.x, select.x + select.width + 10);
 }
 
 TEST(AudioConverter, FileDialogOffersTheAudioTypesInAnyCase)

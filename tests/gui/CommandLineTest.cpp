@@ -15,6 +15,7 @@
 #include "ExpectedOutcomes.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "app/MainWindow.h"
 #include "audio/AudioConverter.h"
 #include "image/ImageConverter.h"
 
@@ -94,6 +95,8 @@ public:
             WriteSound(m_folder / sound, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 800});
         WriteBytes(m_folder / "note.txt", "text");
         WriteBytes(m_folder / "disegno.svg", "<svg/>");
+        wxFileName::Mkdir(m_folder / "testi", 0777, wxPATH_MKDIR_FULL);
+        WriteBytes(m_folder / "testi/lettera.txt", "text");
     }
 
     wxString operator/(const wxString& name) const { return m_folder / name; }
@@ -112,8 +115,8 @@ TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
 
     wxTEST_DIALOG(start.With(elsewhere, {files / "foto.png"}), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "foto.png");
-                      EXPECT_EQ(FieldValue(dialog, 5), "90");
-                      EXPECT_EQ(FieldValue(dialog, 7), "45");
+                      EXPECT_EQ(FieldValue(dialog, 6), "90");
+                      EXPECT_EQ(FieldValue(dialog, 8), "45");
                   }));
     wxTEST_DIALOG(start.With(elsewhere, {files / "brano.wav", files / "altro.wav"}),
                   CancelDialog<AudioConverter>(
@@ -129,6 +132,20 @@ TEST(CommandLine, OpensTheDialogOfTheFirstKnownFileWithTheFilesOfItsKind)
         CancelDialog<ImageConverter>([](ImageConverter* dialog) { EXPECT_EQ(SelectionLine(dialog), "foto.png"); }));
 }
 
+// A folder stands for its files: the first known one inside it decides the
+// dialog, which gets the folder itself, to be walked when converting.
+TEST(CommandLine, OpensTheDialogOfAFoldersFirstKnownFile)
+{
+    const CommandLineFiles files;
+    StartAgain start;
+    wxTEST_DIALOG(start.With(wxGetCwd(), {files / "testi", files.Path()}),
+                  CancelDialog<ImageConverter>([&files](ImageConverter* dialog) {
+                      EXPECT_EQ(SelectionLine(dialog), wxFileName(files.Path()).GetFullName());
+                      EXPECT_EQ(FieldValue(dialog, 6), "90");
+                      EXPECT_EQ(FieldValue(dialog, 8), "45");
+                  }));
+}
+
 // The program has no options: a name with a leading dash is a file, and a
 // name relative to the working folder is found there.
 TEST(CommandLine, TakesEveryArgumentAsAFileFromTheWorkingFolder)
@@ -138,8 +155,8 @@ TEST(CommandLine, TakesEveryArgumentAsAFileFromTheWorkingFolder)
     wxTEST_DIALOG(start.With(files.Path(), {"--help", "-x.png"}),
                   CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(dialog), "-x.png");
-                      EXPECT_EQ(FieldValue(dialog, 5), "90");
-                      EXPECT_EQ(FieldValue(dialog, 7), "45");
+                      EXPECT_EQ(FieldValue(dialog, 6), "90");
+                      EXPECT_EQ(FieldValue(dialog, 8), "45");
                   }));
 }
 
@@ -157,6 +174,7 @@ TEST(CommandLine, SaysInOneBoxThatEveryFileWasLeftOut)
     StartAgain start;
     const wxString notFound = wxString::FromUTF8("Il file non è stato trovato: non è stato convertito.");
     const wxString unknown = wxString::FromUTF8("Formato del file non supportato: non è stato convertito.");
+    const wxString empty = wxString::FromUTF8("La cartella non contiene file da convertire: non è stata convertita.");
     struct Case
     {
         std::vector<wxString> arguments;
@@ -165,8 +183,7 @@ TEST(CommandLine, SaysInOneBoxThatEveryFileWasLeftOut)
     const Case cases[] = {
         {{files / "disegno.svg"}, "disegno.svg: " + unknown},
         {{files / "assente.png"}, "assente.png: " + notFound},
-        {{files / "note.txt", files.Path()},
-         "note.txt: " + unknown + "\n" + wxFileName(files.Path()).GetFullName() + ": " + notFound},
+        {{files / "note.txt", files / "testi"}, "note.txt: " + unknown + "\ntesti: " + empty},
     };
     for (const Case& c : cases)
     {
@@ -196,4 +213,30 @@ TEST(CommandLine, TheBatchNamesTheFilesItLeftOut)
     };
     wxTEST_DIALOG(start.With(wxGetCwd(), {files / "disegno.svg", files / "foto.png", files / "brano.wav"}),
                   CancelDialog<ImageConverter>(convert));
+}
+
+// Files a later start hands over while the dialog is open join its batch,
+// and those it cannot take are named with the rest.
+TEST(CommandLine, FilesHandedToTheOpenDialogJoinItsBatch)
+{
+    const CommandLineFiles files;
+    const ProgramOutput output;
+    StartAgain start;
+    const auto convert = [&files](ImageConverter* dialog) {
+        auto* window = dynamic_cast<MainWindow*>(dialog->GetParent());
+        ASSERT_NE(window, nullptr);
+        wxArrayString handed;
+        for (const char* name : {"-x.png", "brano.wav", "assente.png"})
+            handed.push_back(files / name);
+        window->TakeHandedFiles(handed);
+        EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
+        const wxString text = expected::WithFolderSeparators(
+                                  "2 immagini su 4 convertite e salvate nella cartella Conversioni/Immagini.") +
+                              wxString::FromUTF8("\n\nNon convertiti:\nbrano.wav: Il file va convertito con "
+                                                 "l'altra funzione del programma: non è stato convertito.\n"
+                                                 "assente.png: Il file non è stato trovato: non è stato convertito.");
+        wxTEST_DIALOG(Click(FindByLabel<wxButton>(dialog, "Converti")),
+                      ExpectMessageBox("Attenzione", text, wxOK | wxHELP | wxICON_WARNING));
+    };
+    wxTEST_DIALOG(start.With(wxGetCwd(), {files / "foto.png"}), CancelDialog<ImageConverter>(convert));
 }

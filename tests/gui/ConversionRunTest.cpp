@@ -59,11 +59,11 @@ wxString SelectionLine(wxDialog& dialog)
 
 wxButton* AudioConvert(AudioConverter& dialog)
 {
-    return ButtonAt(dialog, 4);
+    return ButtonAt(dialog, 5);
 }
 wxButton* ImageConvert(ImageConverter& dialog)
 {
-    return ButtonAt(dialog, 8);
+    return ButtonAt(dialog, 9);
 }
 wxTextCtrl* ImageField(ImageConverter& dialog, size_t index)
 {
@@ -338,7 +338,8 @@ TEST(Batch, EndsWithOneSummaryBox)
     TempFolder folder;
     wxFileName::Mkdir(folder / "altra", 0777, wxPATH_MKDIR_FULL);
     const wxString wide = WriteImage(folder, "larga.png", 400, 100);
-    const wxString tall = WriteImage(folder, "alta.png", 100, 400);
+    // Wider than the width typed, so that it is scaled down like the others.
+    const wxString tall = WriteImage(folder, "alta.png", 250, 1000);
     const wxString same = WriteImage(folder, "altra/larga.png", 300, 300);
     WriteBytes(folder / "note.png", "not an image");
     wxArrayString manyBad;
@@ -397,9 +398,9 @@ TEST(Batch, EndsWithOneSummaryBox)
             ProgramOutput output;
             ImageConverter dialog(wxTheApp->GetTopWindow());
             dialog.SelectFiles(c.files);
-            ChooseFormat(dialog, 3, "JPG");
-            ImageField(dialog, 5)->ChangeValue("200");
-            ImageField(dialog, 7)->ChangeValue("1");
+            ChooseFormat(dialog, 4, "JPG");
+            ImageField(dialog, 6)->ChangeValue("200");
+            ImageField(dialog, 8)->ChangeValue("1");
             wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(c.caption, c.text, c.style));
             for (const auto& [name, width, height] : c.outputs)
             {
@@ -463,12 +464,12 @@ TEST(Batch, SizeFieldsComeFromTheFirstReadablePicture)
     const wxString tall = WriteImage(folder, "alta.png", 100, 400);
     ImageConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({folder / "rotta.png", wide, tall}));
-    ChooseFormat(dialog, 3, "PNG");
-    EXPECT_EQ(ImageField(dialog, 5)->GetValue(), "400");
-    EXPECT_EQ(ImageField(dialog, 7)->GetValue(), "100");
+    ChooseFormat(dialog, 4, "PNG");
+    EXPECT_EQ(ImageField(dialog, 6)->GetValue(), "400");
+    EXPECT_EQ(ImageField(dialog, 8)->GetValue(), "100");
 
-    ImageField(dialog, 5)->ChangeValue("40");
-    ImageField(dialog, 7)->ChangeValue("");
+    ImageField(dialog, 6)->ChangeValue("40");
+    ImageField(dialog, 8)->ChangeValue("");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Attenzione",
                                    expected::WithFolderSeparators(
@@ -489,7 +490,7 @@ TEST(Batch, AudioSummaryNamesItsOwnFolder)
     AudioConverter dialog(wxTheApp->GetTopWindow());
     dialog.SelectFiles(Paths({WriteTone(folder, "uno.wav", 800), WriteTone(folder, "due.wav", 800)}));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    ChooseFormat(dialog, 3, "OGG");
+    ChooseFormat(dialog, 4, "OGG");
     wxTEST_DIALOG(Click(AudioConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
@@ -513,17 +514,18 @@ TEST(Drop, OnADialogSelectsTheFilesAsThePickerWould)
     // Two files: the fields show the first one's size.
     EXPECT_TRUE(target->OnDropFiles(10, 10, Paths({first, WriteImage(folder, "seconda.png", 30, 60)})));
     EXPECT_EQ(SelectionLine(dialog), "2 file selezionati");
-    EXPECT_EQ(ImageField(dialog, 5)->GetValue(), "120");
-    EXPECT_EQ(ImageField(dialog, 7)->GetValue(), "80");
+    EXPECT_EQ(ImageField(dialog, 6)->GetValue(), "120");
+    EXPECT_EQ(ImageField(dialog, 8)->GetValue(), "80");
     wxTEST_DIALOG(Click(ImageConvert(dialog)),
                   ExpectMessageBox("Completato",
                                    expected::WithFolderSeparators(
                                        "2 immagini convertite e salvate nella cartella Conversioni/Immagini."),
                                    kResultsBox));
+    // The fields were left as the first picture filled them: each keeps its own size.
     const std::optional<PixelSize> second = ImageSizeByExtension(ProgramOutput::File("Immagini", "seconda.png"));
     ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->width, 120u);
-    EXPECT_EQ(second->height, 240u);
+    EXPECT_EQ(second->width, 30u);
+    EXPECT_EQ(second->height, 60u);
 }
 
 TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
@@ -549,8 +551,8 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     // Files of another kind stay out; the first known kind decides.
     wxTEST_DIALOG(drop(Paths({other, image, sound})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "foto.png");
-                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "90");
-                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "45");
+                      EXPECT_EQ(ImageField(*dialog, 6)->GetValue(), "90");
+                      EXPECT_EQ(ImageField(*dialog, 8)->GetValue(), "45");
                   }));
     // Nothing known: one box says so, and no dialog opens.
     wxTEST_DIALOG(drop(Paths({other})),
@@ -565,16 +567,16 @@ TEST(Drop, OnTheMainWindowOpensTheDialogOfTheFilesKind)
     WriteBytes(photo, FileBytes(Fixture("rosso-in-alto.heic")));
     wxTEST_DIALOG(drop(Paths({other, photo})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0001.HEIC");
-                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "60");
-                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 6)->GetValue(), "60");
+                      EXPECT_EQ(ImageField(*dialog, 8)->GetValue(), "40");
                   }));
     // A camera's file, held upright: the fields show the developed picture's size.
     const wxString raw = folder / "IMG_0002.DNG";
     ASSERT_TRUE(fixtures::WriteDng(raw, 60, 40, 6));
     wxTEST_DIALOG(drop(Paths({other, raw})), CancelDialog<ImageConverter>([](ImageConverter* dialog) {
                       EXPECT_EQ(SelectionLine(*dialog), "IMG_0002.DNG");
-                      EXPECT_EQ(ImageField(*dialog, 5)->GetValue(), "40");
-                      EXPECT_EQ(ImageField(*dialog, 7)->GetValue(), "60");
+                      EXPECT_EQ(ImageField(*dialog, 6)->GetValue(), "40");
+                      EXPECT_EQ(ImageField(*dialog, 8)->GetValue(), "60");
                   }));
 }
 
@@ -597,6 +599,45 @@ TEST(Results, ApriCartellaShowsTheOutputFolderWithTheResultSelected)
     // OK opens nothing.
     wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox(expected::image::kConverted));
     EXPECT_EQ(opened.Opened().size(), 1u);
+}
+
+// A picked folder's results are in its mirror: "Apri cartella" selects them
+// there, in the one folder they all went into, else in the kind's own.
+TEST(Results, ApriCartellaSelectsAFoldersResultsInItsMirror)
+{
+    struct Case
+    {
+        std::vector<const char*> pictures;
+        const char* opened;
+        wxString box;
+    };
+    const Case cases[] = {
+        {{"Album/viaggio/a.png"}, "Immagini/Album/viaggio", expected::image::kConverted.text},
+        {{"Album/a.png", "Album/viaggio/b.png"},
+         "Immagini",
+         expected::WithFolderSeparators("2 immagini convertite e salvate nella cartella Conversioni/Immagini.")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.opened);
+        TempFolder folder;
+        ProgramOutput output;
+        OpenedFolders opened;
+        for (const char* picture : c.pictures)
+        {
+            wxFileName::Mkdir(wxFileName(folder / picture).GetPath(), 0777, wxPATH_MKDIR_FULL);
+            WriteImage(folder, picture, 64, 32);
+        }
+        ImageConverter dialog(wxTheApp->GetTopWindow());
+        dialog.SelectFiles(Paths({folder / "Album"}));
+        wxTEST_DIALOG(Click(ImageConvert(dialog)), ExpectMessageBox("Completato", c.box, kResultsBox, wxID_HELP));
+        ASSERT_EQ(opened.Opened().size(), 1u);
+        EXPECT_TRUE(IsSameFile(opened.Opened()[0], ProgramOutput::Folder(c.opened))) << opened.Opened()[0];
+        ASSERT_EQ(opened.Selected()[0].size(), c.pictures.size());
+        for (size_t i = 0; i < c.pictures.size(); ++i)
+            EXPECT_TRUE(IsSameFile(opened.Selected()[0][i], ProgramOutput::File("Immagini", c.pictures[i])))
+                << opened.Selected()[0][i];
+    }
 }
 
 // The message of the box that comes up, as the box holds it.
@@ -665,6 +706,41 @@ std::uint64_t ChildStatusKiB(long child, const std::string& field)
     return 0;
 }
 } // namespace
+
+// A run fed by a folder's walk does not know how many files will come: the
+// workers it may fill share the budget, even behind files settled before
+// they run, and a lone file still gets the whole of it.
+TEST(Batch, SharesTheBudgetOfARunFedAsItGoes)
+{
+    struct Case
+    {
+        size_t settled;
+        size_t toRun;
+    };
+    const Case cases[] = {{0, 1}, {0, 1000}, {15, 1000}};
+    for (const size_t width : kPoolWidths)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << width << " at once, " << c.settled << " settled, " << c.toRun);
+            ConversionSource source = [c, next = size_t{0}]() mutable -> std::optional<PlannedConversion> {
+                if (next == c.settled + c.toRun)
+                    return std::nullopt;
+                const bool settled = next++ < c.settled;
+                return PlannedConversion{"foto.png", [](const WorkerOptions&) { return Outcome(); },
+                                         settled ? std::optional<Outcome>(BatchTexts::DuplicateOutputName())
+                                                 : std::nullopt};
+            };
+            const std::uint64_t available = AvailableMemory();
+            const ConversionPool pool(std::move(source), width);
+            const std::uint64_t budget = std::max<std::uint64_t>(available / 2, kWorkerMemoryFloor);
+            // At most as many run at once as there are files to run.
+            EXPECT_LE(std::min(pool.AtOnce(), c.toRun) * pool.MemoryEach(), budget + budget / 4);
+            if (c.toRun == 1)
+            {
+                EXPECT_GE(pool.MemoryEach(), std::min<std::uint64_t>(budget - budget / 4, kWorkerMemoryLimit));
+            }
+        }
+}
 
 // Fifteen HEIF files that each make libheif ask for about 4 GiB, all in one
 // batch fifteen wide, with real libheif in real workers: together they could

@@ -27,11 +27,12 @@ struct ImageDialog
     ImageDialog() : dialog(wxTheApp->GetTopWindow()) {}
 
     wxWindow* Child(size_t index) { return Controls(&dialog)[index]; }
-    wxTextCtrl* Width() { return dynamic_cast<wxTextCtrl*>(Child(5)); }
-    wxTextCtrl* Height() { return dynamic_cast<wxTextCtrl*>(Child(7)); }
+    wxTextCtrl* Width() { return dynamic_cast<wxTextCtrl*>(Child(6)); }
+    wxTextCtrl* Height() { return dynamic_cast<wxTextCtrl*>(Child(8)); }
     wxButton* SelectButton() { return dynamic_cast<wxButton*>(Child(1)); }
-    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(8)); }
-    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(3)); }
+    wxButton* FolderButton() { return dynamic_cast<wxButton*>(Child(2)); }
+    wxButton* ConvertButton() { return dynamic_cast<wxButton*>(Child(9)); }
+    wxChoice* Formats() { return dynamic_cast<wxChoice*>(Child(4)); }
 
     void Pick(const wxString& path) { wxTEST_DIALOG(Click(SelectButton()), PickFile(path)); }
 
@@ -76,6 +77,7 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
     const Expected expected[] = {
         {"Converti o scala immagine", "staticText", wxDefaultSize},
         {"Seleziona file", "button", wxSize(120, 50)},
+        {"Seleziona cartella", "button", wxSize(120, 50)},
         {"Converti in:", "staticText", wxDefaultSize},
         {"", "choice", wxSize(150, 30)},
         {"Larghezza:", "staticText", wxDefaultSize},
@@ -105,7 +107,7 @@ TEST(ImageConverter, BuildsItsControlsInTabOrderWithTheirNamesAndSizes)
         }
     }
     EXPECT_EQ(d.Child(0)->GetFont().GetPointSize(), 20);
-    for (size_t label : {2, 4, 6})
+    for (size_t label : {3, 5, 7})
         EXPECT_EQ(d.Child(label)->GetFont().GetPointSize(), 12);
     EXPECT_EQ(d.SelectButton()->GetFont(), *wxNORMAL_FONT);
 }
@@ -115,7 +117,7 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
     ImageDialog d;
     d.dialog.Show();
     // heading, select, "Converti in:", list, width label, width, height label, height, convert
-    const size_t visual[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const size_t visual[] = {0, 1, 3, 4, 5, 6, 7, 8, 9};
     const int gaps[] = {5, 25, 30, 5, 30, 5, 30, 5, 30};
     int bottom = 0;
     for (size_t i = 0; i < std::size(visual); ++i)
@@ -123,9 +125,13 @@ TEST(ImageConverter, StacksTheColumnTopDownInItsVisualOrder)
         const wxRect r = d.Child(visual[i])->GetRect();
         EXPECT_EQ(r.y, bottom + gaps[i]) << "item " << i;
         EXPECT_NEAR(r.x + r.width / 2, d.dialog.GetClientSize().x / 2, 1) << "item " << i;
-        const int height = kChoiceKeepsItsHeight || visual[i] != 3 ? r.height : 30;
+        const int height = kChoiceKeepsItsHeight || visual[i] != 4 ? r.height : 30;
         bottom = r.y + height + (i == 0 ? 5 : 0);
-    }
+    } // "Seleziona cartella" stands beside "Seleziona file", which stays centred.
+    const wxRect select = d.SelectButton()->GetRect();
+    const wxRect folder = d.FolderButton()->GetRect();
+    EXPECT_EQ(folder.y, select.y);
+    EXPECT_EQ(folder.x, select.x + select.width + 10);
 }
 
 TEST(ImageConverter, StartsEmptyWithPngSelectedAndFocusOnSelect)
@@ -148,7 +154,7 @@ TEST(ImageConverter, ShowsEveryTextWhole)
     ImageDialog d;
     d.dialog.Show();
     wxTheApp->Yield(true);
-    for (size_t label : {0, 2, 4, 6})
+    for (size_t label : {0, 3, 5, 7})
     {
         wxWindow* text = d.Child(label);
         EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << text->GetLabel();

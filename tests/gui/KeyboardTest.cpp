@@ -78,9 +78,10 @@ TEST(Keyboard, TabFollowsTheScreenFromTheFileToConverti)
 {
     ImageConverter image(wxTheApp->GetTopWindow());
     image.Show();
-    EXPECT_EQ(TabStops(image),
-              (std::vector<std::string>{"Seleziona file", "wxChoice", "wxTextCtrl", "wxTextCtrl", "Converti"}));
+    EXPECT_EQ(TabStops(image), (std::vector<std::string>{"Seleziona file", "Seleziona cartella", "wxChoice",
+                                                         "wxTextCtrl", "wxTextCtrl", "Converti"}));
     AudioConverter audio(wxTheApp->GetTopWindow());
     audio.Show();
-    EXPECT_EQ(TabStops(audio), (std::vector<std::string>{"Seleziona file", "wxChoice", "Converti"}));
+    EXPECT_EQ(TabStops(audio),
+              (std::vector<std::string>{"Seleziona file", "Seleziona cartella", "wxChoice", "Converti"}));
 }

@@ -117,10 +117,10 @@ TEST(MainWindow, ShowsTheWholeWelcomeLine)
 TEST(MainWindow, OpensAFreshImageDialogOnEveryPress)
 {
     const auto typeIntoFirstField = [](ImageConverter* dialog) {
-        dynamic_cast<wxTextCtrl*>(Controls(dialog)[5])->ChangeValue("640");
+        dynamic_cast<wxTextCtrl*>(Controls(dialog)[6])->ChangeValue("640");
     };
     const auto expectEmptyFirstField = [](ImageConverter* dialog) {
-        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Controls(dialog)[5])->GetValue(), "");
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Controls(dialog)[6])->GetValue(), "");
         EXPECT_EQ(dialog->GetParent(), MainWindow());
     };
     wxTEST_DIALOG(Click(ImageButton()), CancelDialog<ImageConverter>(typeIntoFirstField));

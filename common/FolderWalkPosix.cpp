@@ -1,0 +1,6 @@
+#include "common/FolderWalk.h"
+
+bool IsPassedOver(const std::filesystem::path& entry)
+{
+    return entry.filename().native().front() == '.';
+}
