@@ -16,34 +16,13 @@
 
 #include <wx/utils.h>
 
+#include "common/DescriptorPosix.h"
 #include "common/NativePath.h"
 
 namespace
 {
 // How long either end waits for the other's bytes before giving up on it.
 constexpr int kPatienceMilliseconds = 1000;
-
-// A descriptor closed with its owner.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A folder that is the user's alone: made so, or found so.
 bool IsOwnPrivateFolder(const std::string& folder)

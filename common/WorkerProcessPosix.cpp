@@ -25,6 +25,7 @@
 #include <wx/log.h>
 
 #include "common/ChannelPosix.h"
+#include "common/DescriptorPosix.h"
 #include "common/Sanitizer.h"
 #include "common/WorkerProtocol.h"
 
@@ -32,25 +33,6 @@ extern char** environ;
 
 namespace
 {
-// A file descriptor that is closed when it goes away.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Sends the bytes with copies of the descriptors attached to the first of them.
 bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& descriptors)
 {
