@@ -13,13 +13,20 @@ scripts/install-deps.sh "${packages[@]}"
 scripts/check-format.sh
 git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck
 
+# The virtual display the tests' windows open on. An X server resets itself
+# whenever its last client leaves; a program that connects during that
+# reset can be refused ("Unable to initialize GTK+"), as a test's first
+# window once was, right after the test before it had closed its last one.
+# The tests' server never resets.
+display=(-a -s "-screen 0 1280x1024x24 -noreset")
+
 # A failure's own lines come last, so that the end of the log names what
 # failed even where only its tail is kept.
 run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" "$@"
     cmake --build "$dir" --parallel "$(nproc)"
-    if ! xvfb-run -a -s "-screen 0 1280x1024x24" \
+    if ! xvfb-run "${display[@]}" \
         ctest --test-dir "$dir" --output-on-failure; then
         echo "== $dir: what failed" >&2
         grep -hE '^\[  FAILED  \]|: Failure$|ERROR: LeakSanitizer' \
@@ -32,4 +39,4 @@ run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARBO_SANITIZE=ON
 run_suite build/test -DCMAKE_BUILD_TYPE=Debug
 
 scripts/build-windows.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" scripts/windows/test-wine.sh
+xvfb-run "${display[@]}" scripts/windows/test-wine.sh

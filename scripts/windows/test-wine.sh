@@ -59,7 +59,7 @@ scaled_screen_tests() {
     "$wine" reg add "$setting" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w
-    QUARBO_EXPECTED_DPI=144 xvfb-run -a -s "-screen 0 1920x1080x24" \
+    QUARBO_EXPECTED_DPI=144 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
         "$wine" "$build/quarbo_gui_tests.exe" --gtest_filter='Screen.*' || result=1
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w
