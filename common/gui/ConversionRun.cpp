@@ -1,15 +1,12 @@
 #include "common/gui/ConversionRun.h"
 
-#include <algorithm>
-#include <thread>
-
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "common/OutputPaths.h"
+#include "common/UsableCores.h"
 #include "common/gui/ConversionPool.h"
 #include "common/gui/FolderNamesWhole.h"
 #include "common/gui/FolderOpener.h"
@@ -102,7 +99,7 @@ std::chrono::milliseconds& ProgressWindowDelay()
 
 size_t& WorkersAtOnce()
 {
-    static size_t width = static_cast<size_t>(std::max(wxThread::GetCPUCount(), 1));
+    static size_t width = UsableCores();
     return width;
 }
 

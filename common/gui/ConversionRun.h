@@ -85,7 +85,7 @@ size_t QueuedForAfterRun();
 // conversions' time.
 std::chrono::milliseconds& ProgressWindowDelay();
 
-// How many conversions run at once: one per core of the machine. Tests set
+// How many conversions run at once: one per core the program may use. Tests set
 // other widths, so that a two-core machine runs a batch as a sixteen-core
 // one does.
 size_t& WorkersAtOnce();

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <system_error>
 
+#include "common/UsableCores.h"
+
 unsigned ThreadCount(unsigned cores)
 {
-    const unsigned available = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned available = UsableCores();
     return cores == 0 ? available : std::min(cores, available);
 }
 

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include <wx/init.h>
-#include <wx/thread.h>
 
 #include "common/Batch.h"
 #include "common/WorkerJob.h"
+#include "common/UsableCores.h"
 #include "common/gui/ConversionPool.h"
 #include "image/ImageJob.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
             {request.sourcePath,
              [request](const WorkerOptions& options) { return ConvertImageInWorker(request, options); }, std::nullopt});
     }
-    ConversionPool pool(std::move(conversions), static_cast<size_t>(std::max(wxThread::GetCPUCount(), 1)));
+    ConversionPool pool(std::move(conversions), UsableCores());
     while (!pool.Advance())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (const FileResult& result : pool.Results())

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include <wx/init.h>
-#include <wx/thread.h>
 
+#include "common/UsableCores.h"
 #include "common/gui/ConversionPool.h"
 #include "common/gui/ConversionRun.h"
 #include "image/ImageFormats.h"
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         };
     };
     ConversionPlan plan(wxArrayString(1, wxString::FromUTF8(argv[3])), argv[1], IsImageFileName, conversionFor);
-    ConversionPool pool([&plan] { return plan.Next(); }, static_cast<size_t>(std::max(wxThread::GetCPUCount(), 1)));
+    ConversionPool pool([&plan] { return plan.Next(); }, UsableCores());
     long long allFound = -1;
     while (!pool.Advance())
     {

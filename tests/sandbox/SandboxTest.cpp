@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "common/Sanitizer.h"
+#include "common/UsableCores.h"
 #include "common/WorkerLockdown.h"
 
 namespace
@@ -304,6 +305,7 @@ TEST(Lockdown, LeavesWhatAConversionNeeds)
     const int output = open(scratch.operator/("").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     ASSERT_GE(source, 0);
     ASSERT_GE(output, 0);
+    const unsigned cores = UsableCores();
     const struct
     {
         const char* what;
@@ -330,15 +332,15 @@ TEST(Lockdown, LeavesWhatAConversionNeeds)
              void* mapped = mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
              return block.back() == 'x' && mapped != MAP_FAILED && munmap(mapped, 1 << 20) == 0;
          }},
-        {"threads",
-         [] {
+        {"threads, as many as the cores it may use",
+         [&] {
              std::vector<std::thread> threads;
              int done[4] = {};
              for (int& flag : done)
                  threads.emplace_back([&flag] { flag = 1; });
              for (std::thread& thread : threads)
                  thread.join();
-             return done[0] + done[1] + done[2] + done[3] == 4 && std::thread::hardware_concurrency() > 0;
+             return done[0] + done[1] + done[2] + done[3] == 4 && UsableCores() == cores;
          }},
         {"a message on standard error", [] { return std::fprintf(stderr, "%s", "") >= 0; }},
         {"a descriptor's flags",
