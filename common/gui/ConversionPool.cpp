@@ -145,14 +145,39 @@ void ConversionPool::Start(Slot& slot, unsigned cores)
         return slot.stopped;
     };
     options.onNews = [&slot](const WorkerRun& run) { slot.permille = Permille(run); };
-    slot.thread = std::thread([&slot, options] {
+    slot.thread = std::thread([this, &slot, options] {
         const Outcome outcome = slot.convert(options);
         // A worker ended by Annulla did not finish: its file has no outcome.
         if (!slot.stopped)
             slot.outcome = outcome;
         slot.permille = 1000;
         slot.ended = true;
+        TellEnded();
     });
+}
+
+void ConversionPool::TellEnded()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_endMutex);
+        m_endSeen = true;
+        if (m_wake)
+            m_wake();
+    }
+    m_endSignal.notify_all();
+}
+
+void ConversionPool::AwaitEnd(std::chrono::milliseconds longest)
+{
+    std::unique_lock<std::mutex> lock(m_endMutex);
+    m_endSignal.wait_for(lock, longest, [this] { return m_endSeen; });
+    m_endSeen = false;
+}
+
+void ConversionPool::WakeOnEnd(std::function<void()> wake)
+{
+    const std::lock_guard<std::mutex> lock(m_endMutex);
+    m_wake = std::move(wake);
 }
 
 bool ConversionPool::Advance()

@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,6 +37,13 @@ public:
     bool Advance();
     // Ends every running worker at once and starts no more.
     void Cancel();
+    // Waits until a worker ends, or at most `longest`: a worker that ended
+    // since the last wait ends it at once.
+    void AwaitEnd(std::chrono::milliseconds longest);
+    // Calls `wake` from the thread of each worker that ends, so that the
+    // window's thread can advance at once instead of at its next tick; an
+    // empty `wake` stops the calls. It must not call back into the pool.
+    void WakeOnEnd(std::function<void()> wake);
     bool Cancelled() const { return m_cancelled; }
 
     // The conversions found so far, and whether the source may give more.
@@ -63,6 +73,7 @@ private:
     // The cores a conversion started now may keep busy.
     unsigned CoresEach(size_t running) const;
     void ShareMemory(std::uint64_t budget);
+    void TellEnded();
 
     ConversionSource m_source;
     bool m_sourceDone = false;
@@ -71,4 +82,8 @@ private:
     std::uint64_t m_memoryEach = 0;
     size_t m_next = 0;
     std::atomic<bool> m_cancelled{false};
+    std::mutex m_endMutex;
+    std::condition_variable m_endSignal;
+    bool m_endSeen = false;
+    std::function<void()> m_wake;
 };

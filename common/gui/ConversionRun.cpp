@@ -14,7 +14,9 @@
 
 namespace
 {
-constexpr unsigned long kWaitStepMilliseconds = 10;
+// The windows repaint at least this often while a run waits quietly; an
+// ended worker's successor starts at once.
+constexpr std::chrono::milliseconds kWaitStep{10};
 
 // Only the window's thread runs conversions and hands over files.
 bool g_runGoingOn = false;
@@ -42,7 +44,7 @@ bool WaitQuietly(ConversionPool& pool, std::chrono::steady_clock::time_point unt
             return false;
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_UI);
-        wxMilliSleep(kWaitStepMilliseconds);
+        pool.AwaitEnd(kWaitStep);
     }
 }
 } // namespace

@@ -53,16 +53,50 @@ ProgressWindow::ProgressWindow(wxWindow* parent, ConversionPool& pool, std::chro
     cancel->Bind(wxEVT_BUTTON, &ProgressWindow::OnCancel, this);
     Bind(wxEVT_CLOSE_WINDOW, &ProgressWindow::OnClose, this);
     Bind(wxEVT_TIMER, &ProgressWindow::OnTick, this);
+    Bind(wxEVT_THREAD, &ProgressWindow::OnWorkerEnded, this);
+    // The tick shows how far the run is; a worker that ends starts the next
+    // file at once, or a batch of short files would wait a tick for each.
+    // Those that ended before the window came are taken at once.
+    m_pool.WakeOnEnd([this] { QueueWake(); });
+    QueueWake();
     m_timer.Start(kTickMilliseconds);
+}
+
+void ProgressWindow::QueueWake()
+{
+    if (!m_wakeQueued.exchange(true))
+        QueueEvent(new wxThreadEvent());
+}
+
+// Once this returns no worker's thread queues another wake; those queued go
+// with the window.
+ProgressWindow::~ProgressWindow()
+{
+    m_pool.WakeOnEnd(nullptr);
 }
 
 void ProgressWindow::OnTick(wxTimerEvent&)
 {
-    m_finished = m_pool.Advance();
+    if (m_finished)
+        return;
+    Advance();
     ShowState();
+}
+
+void ProgressWindow::OnWorkerEnded(wxThreadEvent&)
+{
+    m_wakeQueued = false;
+    if (!m_finished)
+        Advance();
+}
+
+void ProgressWindow::Advance()
+{
+    m_finished = m_pool.Advance();
     if (!m_finished)
         return;
     m_timer.Stop();
+    ShowState();
     // Under the tests' modal hook the window is never shown modally.
     if (IsModal())
         EndModal(m_pool.Cancelled() ? wxID_CANCEL : wxID_OK);

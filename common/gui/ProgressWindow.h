@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include <wx/dialog.h>
@@ -16,12 +17,18 @@ class ProgressWindow : public wxDialog
 {
 public:
     ProgressWindow(wxWindow* parent, ConversionPool& pool, std::chrono::steady_clock::time_point began);
+    ~ProgressWindow() override;
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
 
     // Whether every conversion has ended (tests wait for it).
     bool Finished() const { return m_finished; }
 
 private:
     void OnTick(wxTimerEvent& event);
+    void QueueWake();
+    void OnWorkerEnded(wxThreadEvent& event);
+    void Advance();
     void OnCancel(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void ShowState();
@@ -35,4 +42,6 @@ private:
     wxStaticText* m_queued;
     wxTimer m_timer;
     bool m_finished = false;
+    // One wake at a time waits in the queue, however many workers end.
+    std::atomic<bool> m_wakeQueued{false};
 };

@@ -742,6 +742,38 @@ TEST(Batch, SharesTheBudgetOfARunFedAsItGoes)
         }
 }
 
+// A batch of short files waits for no tick between them: each end wakes the
+// window's thread, which starts the next file at once. Waits here have no
+// time limit and the window's timer never fires (only queued events are
+// handled), so a lost wake would hang the test.
+TEST(Batch, StartsEachFileAsSoonAsOneEnds)
+{
+    const auto quick = [] {
+        std::vector<PlannedConversion> conversions;
+        for (int i = 0; i < 40; ++i)
+            conversions.push_back({"breve.wav", [](const WorkerOptions&) { return Outcome(); }, std::nullopt});
+        return conversions;
+    };
+    constexpr auto kForEver = std::chrono::hours(24);
+    for (const size_t width : kPoolWidths)
+    {
+        SCOPED_TRACE(testing::Message() << width << " at once");
+        {
+            ConversionPool pool(quick(), width);
+            while (!pool.Advance())
+                pool.AwaitEnd(kForEver);
+            EXPECT_EQ(pool.Ended(), 40u);
+        }
+        // The window comes up over a run already going, as after the delay.
+        ConversionPool pool(quick(), width);
+        pool.Advance();
+        const ProgressWindow window(wxTheApp->GetTopWindow(), pool, std::chrono::steady_clock::now());
+        for (wxTheApp->ProcessPendingEvents(); !window.Finished(); wxTheApp->ProcessPendingEvents())
+            pool.AwaitEnd(kForEver);
+        EXPECT_EQ(pool.Ended(), 40u);
+    }
+}
+
 // Fifteen HEIF files that each make libheif ask for about 4 GiB, all in one
 // batch fifteen wide, with real libheif in real workers: together they could
 // ask for 60 GiB. The batch shares one budget, half of what the machine has
