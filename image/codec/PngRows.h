@@ -13,14 +13,18 @@
 // makes FreeImage's bitmap of it for a target without transparency: indexed
 // pixels through the bitmap's palette, alpha flattened onto white as
 // FreeImage_Composite flattens it. It takes 8 bits per sample, not
-// interlaced; it reads only through the open source.
+// interlaced; it reads only through the open source. Where FreeImage's
+// loader has libpng change no sample (no gamma correction, no tRNS colour),
+// the image data is inflated here, with a thread of its own when `ahead`,
+// and unfiltered as the rows are read; such a file is taken only if it is
+// whole and ends with its pixels.
 class PngRows
 {
 public:
     // `header` is FreeImage's header-only load of the same file, whose
     // palette and transparency table give indexed pixels their colour. Null
     // when the file is of a kind this does not take, or does not match it.
-    static std::unique_ptr<PngRows> Open(const SourceFile& file, FIBITMAP* header);
+    static std::unique_ptr<PngRows> Open(const SourceFile& file, FIBITMAP* header, bool ahead);
     ~PngRows();
     PngRows(const PngRows&) = delete;
     PngRows& operator=(const PngRows&) = delete;
@@ -28,7 +32,8 @@ public:
     PixelSize Size() const;
     // Decodes the next `count` rows into `rows`, each Size().width * 3 bytes,
     // and, with the last, the chunks after the pixels. False when libpng
-    // gives up, where FreeImage's load would fail.
+    // gives up, where FreeImage's load would fail, and for a file that is
+    // not taken after all, which FreeImage's load then reads.
     bool Read(unsigned count, std::uint8_t* const* rows);
     // Puts on `bitmap` the texts and time FreeImage's loader reads from the
     // whole file, those after the pixels included: complete once every row

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "image/ImageOutcomes.h"
 #include "image/codec/ColourProfile.h"
+#include "image/codec/HelperThreads.h"
 #include "image/codec/FreeImageBitmap.h"
 #include "image/codec/ImageHeader.h"
 #include "image/codec/ImageScaling.h"
@@ -40,7 +40,7 @@ std::optional<Outcome> ConvertPngWhileDecoding(const SourceFile& file, int width
     const FreeImageBitmap header(SourceStream(file).Load(FIF_PNG, FIF_LOAD_NOPIXELS));
     if (!header || (target.keepsTransparency && HasTransparency(header.get())))
         return std::nullopt;
-    const std::unique_ptr<PngRows> rows = PngRows::Open(file, header.get());
+    const std::unique_ptr<PngRows> rows = PngRows::Open(file, header.get(), ThreadCount(cores) > 1);
     // Scaled as stored, then turned, as ScaleUpright does.
     const bool quarter = SwapsSides(layout->orientation);
     const int storedWidth = quarter ? *height : width;
@@ -54,8 +54,10 @@ std::optional<Outcome> ConvertPngWhileDecoding(const SourceFile& file, int width
     const auto read = [&rows](unsigned count, BYTE* const* into) { return rows->Read(count, into); };
     FreeImageBitmap image = ScaleRowsWithLanczos(read, rows->Size(), storedWidth, storedHeight, header.get(), cores,
                                                  quarter ? TurnAfter::Quarter : TurnAfter::None);
+    // FreeImage's load reads a file the rows gave up on, and ends as it
+    // always has.
     if (!image)
-        return ImageOutcome(ImageEnding::UnreadableSource);
+        return std::nullopt;
     rows->PutTextsOn(image.get());
     return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);
 }

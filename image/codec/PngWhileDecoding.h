@@ -15,7 +15,8 @@
 // load prepared for the target and scaled whole. None where this way does
 // not apply (a target that keeps transparency for a picture that has some,
 // an icon, 16 bits or fewer than 8 per sample, interlacing), or for a file
-// it does not take, which then goes through FreeImage's load.
+// it does not take or cannot decode, which then goes through FreeImage's
+// load, whose outcome is the conversion's.
 std::optional<Outcome> ConvertPngWhileDecoding(const SourceFile& file, int width, unsigned cores,
                                                const ImageFormat& target, OutputFile& output,
                                                const ProgressObserver& progress);

@@ -61,10 +61,11 @@ std::string StoredZlib(const std::string& data)
     return out + BigEndian(b << 16 | a);
 }
 
-// A PNG of noise written by hand, unfiltered, with the chunks given before
-// and after its pixels: kinds FreeImage's writer does not make.
+// A PNG of noise written by hand, its rows marked with each filter type in
+// turn, with the chunks given before and after its pixels: kinds
+// FreeImage's writer does not make. A filter type of 5 does not exist.
 std::string HandMadePng(int colourType, int depth, const std::string& before = {}, const std::string& after = {},
-                        unsigned width = kWidth, unsigned height = kHeight)
+                        unsigned filterTypes = 5, unsigned width = kWidth, unsigned height = kHeight)
 {
     const unsigned channels[] = {1, 0, 3, 1, 2, 0, 4};
     const std::size_t rowBytes = (std::size_t(width) * channels[colourType] * unsigned(depth) + 7) / 8;
@@ -72,7 +73,7 @@ std::string HandMadePng(int colourType, int depth, const std::string& before = {
     std::uint32_t state = 12345;
     for (unsigned y = 0; y < height; ++y)
     {
-        rows += '\0';
+        rows += char(y % filterTypes);
         for (std::size_t x = 0; x < rowBytes; ++x, state = state * 1664525u + 1013904223u)
             rows += char(state >> 24);
     }
@@ -119,6 +120,17 @@ std::string Paletted(bool transparent)
     return Written(noise.get());
 }
 
+// FreeImage's own PNG with a chunk put in after its header.
+std::string WithChunk(const std::string& png, const std::string& chunk)
+{
+    return png.substr(0, 8 + 25) + chunk + png.substr(8 + 25);
+}
+
+std::string Gamma(double gamma)
+{
+    return PngChunk("gAMA", BigEndian(std::uint32_t(gamma * 100000 + 0.5)));
+}
+
 std::string OnItsSide()
 {
     TempFolder folder;
@@ -132,14 +144,30 @@ std::string OnItsSide()
 std::string GammaAndLateTexts()
 {
     const std::string time = BigEndian(2026 << 16 | 12 << 8 | 31) + std::string{23, 59, 58};
-    return HandMadePng(2, 8, PngChunk("gAMA", BigEndian(100000)),
+    return HandMadePng(2, 8, Gamma(1.0),
                        PngChunk("tEXt", std::string("Comment\0dopo i pixel", 20)) + PngChunk("tIME", time));
+}
+
+// Without gamma; the same time before the pixels and after, and the same
+// key, as ImageMagick puts texts and EXIF after the pixels.
+std::string LateChunks()
+{
+    const std::string time = PngChunk("tIME", BigEndian(2026 << 16 | 12 << 8 | 31) + std::string{23, 59, 58});
+    const std::string otherTime = PngChunk("tIME", BigEndian(2027 << 16 | 1 << 8 | 2) + std::string{3, 4, 5});
+    return HandMadePng(2, 8, time + PngChunk("tEXt", std::string("Comment\0prima", 13)),
+                       PngChunk("tEXt", std::string("Comment\0dopo", 12)) + otherTime +
+                           PngChunk("zTXt", std::string("Title\0\0", 7) + StoredZlib("compresso")) +
+                           PngChunk("eXIf", CameraExif(3)));
+}
+
+std::string Truncated(const std::string& png)
+{
+    return png.substr(0, png.size() * 2 / 3);
 }
 
 std::string Truncated()
 {
-    const std::string png = Written(Noise(kWidth, kHeight, 24).get());
-    return png.substr(0, png.size() * 2 / 3);
+    return Truncated(Written(Noise(kWidth, kHeight, 24).get()));
 }
 
 std::string BrokenCrc()
@@ -229,11 +257,20 @@ const Case kCases[] = {
     {"RGB with a tRNS colour, flattened", [] { return HandMadePng(2, 8, PngChunk("tRNS", std::string(6, '\0'))); },
      "JPG", true},
     {"gamma, text and time after the pixels", GammaAndLateTexts, "JPG", true},
+    {"sRGB's gamma, which changes nothing", [] { return HandMadePng(2, 8, Gamma(1 / 2.2)); }, "JPG", true},
+    {"grey with gamma", [] { return HandMadePng(0, 8, Gamma(1.0)); }, "JPG", true},
+    {"palette with gamma", [] { return WithChunk(Paletted(false), Gamma(1.0)); }, "JPG", true},
+    {"RGBA with gamma", [] { return HandMadePng(6, 8, Gamma(0.8)); }, "JPG", true},
+    {"texts, time and EXIF after the pixels", LateChunks, "JPG", true},
+    {"a chunk of another kind after the pixels: FreeImage's load",
+     [] { return HandMadePng(2, 8, {}, PngChunk("sPLT", std::string("tavolozza\0\x08", 11))); }, "JPG", false},
     {"on its side", OnItsSide, "JPG", true},
     {"16-bit RGB: FreeImage's load", [] { return HandMadePng(2, 16); }, "JPG", false},
     {"2-bit grey: FreeImage's load", [] { return HandMadePng(0, 2); }, "JPG", false},
-    {"truncated", Truncated, "JPG", true},
-    {"a broken CRC", BrokenCrc, "JPG", true},
+    {"truncated: FreeImage's load", [] { return Truncated(); }, "JPG", false},
+    {"truncated, with gamma: FreeImage's load", [] { return Truncated(HandMadePng(2, 8, Gamma(1.0))); }, "JPG", false},
+    {"a broken CRC: FreeImage's load", BrokenCrc, "JPG", false},
+    {"an unknown filter type: FreeImage's load", [] { return HandMadePng(2, 8, {}, {}, 6); }, "JPG", false},
     {"a declared 10 gigapixels: refused as before", Bomb, "JPG", false},
 };
 } // namespace
@@ -278,7 +315,7 @@ TEST(PngBandDecode, TheWorkerGivesTheSameFileAndOutcomes)
     const WorkerCase cases[] = {
         {"RGB with resolution, text and profile", RgbWithMetadata, expected::image::kConverted},
         {"palette with tRNS, flattened", [] { return Paletted(true); }, expected::image::kConverted},
-        {"truncated", Truncated, expected::image::kUnreadableSource},
+        {"truncated", [] { return Truncated(); }, expected::image::kUnreadableSource},
         {"a declared 10 gigapixels", Bomb, expected::image::kUnreadableSource},
     };
     TempFolder folder;
