@@ -15,7 +15,8 @@
 // inflating runs beside unfiltering. It is strict where libpng is lenient:
 // it takes only a file whose every CRC is right, whose stream ends with its
 // last row and which has only chunks of text, time or EXIF between its
-// image data and IEND; it refuses every other, which libpng then reads.
+// image data and IEND; it refuses every other, which FreeImage's load then
+// reads.
 class PngImageData
 {
 public:

@@ -17,7 +17,7 @@
 // loader has libpng change no sample (no gamma correction, no tRNS colour),
 // the image data is inflated here, with a thread of its own when `ahead`,
 // and unfiltered as the rows are read; such a file is taken only if it is
-// whole and ends with its pixels.
+// whole and has nothing but texts, time and EXIF after its pixels.
 class PngRows
 {
 public:
