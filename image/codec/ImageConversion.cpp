@@ -16,6 +16,7 @@
 #include "image/codec/PictureWidth.h"
 #include "image/codec/PixelBudget.h"
 #include "image/codec/PixelPreparation.h"
+#include "image/codec/PngWhileDecoding.h"
 #include "image/codec/ResultQuality.h"
 #include "image/codec/ImageWriting.h"
 #include "image/codec/SourceLoading.h"
@@ -51,6 +52,10 @@ Outcome ConvertAtWidth(const ImageRequest& request, int width, SourceFile& file,
     if (sourceFormat == FIF_JPEG && target.format != FIF_ICO)
         if (std::optional<Outcome> outcome =
                 ConvertJpegWhileDecoding(file, width, request.cores, target, output, progress))
+            return *outcome;
+    if (sourceFormat == FIF_PNG && target.format != FIF_ICO)
+        if (std::optional<Outcome> outcome =
+                ConvertPngWhileDecoding(file, width, request.cores, target, output, progress))
             return *outcome;
     Source source = LoadSource(sourceFormat, file, width, request.cores);
     if (!source.image)
