@@ -27,9 +27,10 @@ struct SourceExtension
 {
     const char* extension;
     // Whether a file of this name may need FFmpeg to be read. WAV and FLAC
-    // are libsndfile's own formats, which it reads whole; loading FFmpeg for
-    // them would cost every worker of a batch of voice clips about 20 ms, four
-    // times what converting one takes.
+    // are libsndfile's own formats, and the sound reader holds FFmpeg to MP4,
+    // ASF, ADTS and Matroska: it could read a file of either name only if the
+    // name lied. Loading FFmpeg for them would cost every worker of a batch
+    // of voice clips about 20 ms, four times what converting one takes.
     bool mayNeedFfmpeg;
 };
 
