@@ -18,6 +18,7 @@
 
 #include <wx/init.h>
 
+#include "audio/AudioFormats.h"
 #include "audio/codec/AudioConversion.h"
 #include "audio/codec/FrameSource.h"
 #include "common/OutputFile.h"
@@ -29,6 +30,7 @@
 #include "image/FreeImageInclude.h"
 #include "image/codec/ImageConversion.h"
 #include "image/codec/ImageSize.h"
+#include "image/codec/PictureLibraries.h"
 
 namespace
 {
@@ -47,10 +49,10 @@ struct Errand
 };
 
 // The spare worker the program starts ahead may wait long for its request.
-// Once it has waited this long it loads what a sound needs (FFmpeg's
-// libraries, 57 ms on Linux), so that a sound's conversion need not wait for
-// them; a worker given its request at once, as in a batch of photos, loads
-// nothing it does not need.
+// Once it has waited this long it loads what a sound or a picture may need
+// (FFmpeg's libraries, 57 ms on Linux; libheif's and libjxl's, 5 ms), so
+// that a conversion need not wait for them; a worker given its request at
+// once, as in a batch, loads only what its file may need.
 constexpr std::chrono::milliseconds kIdleAfter{250};
 
 class RequestReader
@@ -68,6 +70,7 @@ public:
             {
                 m_idled = true;
                 LoadFrameSourceLibraries();
+                LoadPictureLibraries();
                 continue;
             }
             m_reader.Feed(bytes);
@@ -134,10 +137,17 @@ int main()
     std::optional<Errand> errand = ReadErrand();
     if (!errand)
         return 2;
-    // A sound may need libraries that cannot be opened once locked down;
-    // pictures are spared their loading.
-    if (AudioRequestFromRecord(errand->request))
-        LoadFrameSourceLibraries();
+    // Libraries cannot be opened once locked down: a sound may need FFmpeg,
+    // unless libsndfile reads it by itself, and a picture libheif or libjxl.
+    // Whether a picture is one of theirs shows only in its bytes, which are
+    // read once locked down, so every picture job loads both.
+    if (const std::optional<AudioRequest> sound = AudioRequestFromRecord(errand->request))
+    {
+        if (MayNeedFfmpeg(sound->sourcePath))
+            LoadFrameSourceLibraries();
+    }
+    else
+        LoadPictureLibraries();
     WorkerSide::LockDown();
     const std::optional<Record> answer = Answer(*errand);
     if (!answer)

@@ -23,11 +23,31 @@ constexpr AudioFormat kFormats[] = {
     {"OGG", SF_FORMAT_OGG | SF_FORMAT_VORBIS, std::nullopt, nullptr, 0, 0.4},
 };
 
+struct SourceExtension
+{
+    const char* extension;
+    // Whether a file of this name may need FFmpeg to be read. WAV and FLAC
+    // are libsndfile's own formats, and the sound reader holds FFmpeg to MP4,
+    // ASF, ADTS and Matroska: it could read a file of either name only if the
+    // name lied. Loading FFmpeg for them would cost every worker of a batch
+    // of voice clips about 20 ms, four times what converting one takes.
+    bool mayNeedFfmpeg;
+};
+
 // What the audio dialog reads: libsndfile's usual formats, then what FFmpeg
 // reads for it (AAC and ALAC in MP4, AAC in ADTS, WMA, Opus in WebM).
-constexpr const char* kSourceExtensions[] = {
-    "mp3", "wav", "ogg", "flac", "opus", "m4a", "mp4", "aac", "wma", "webm",
+constexpr SourceExtension kSourceExtensions[] = {
+    {"mp3", true}, {"wav", false}, {"ogg", true}, {"flac", false}, {"opus", true},
+    {"m4a", true}, {"mp4", true},  {"aac", true}, {"wma", true},   {"webm", true},
 };
+
+const SourceExtension* FindSourceExtension(const wxString& extension)
+{
+    for (const SourceExtension& known : kSourceExtensions)
+        if (extension.IsSameAs(known.extension, false))
+            return &known;
+    return nullptr;
+}
 } // namespace
 
 wxArrayString AudioFormatLabels()
@@ -69,8 +89,7 @@ int TargetSampleRate(const AudioFormat& format, int sourceRate)
 
 bool IsAudioSourceExtension(const wxString& extension)
 {
-    return std::any_of(std::begin(kSourceExtensions), std::end(kSourceExtensions),
-                       [&](const char* known) { return extension.IsSameAs(known, false); });
+    return FindSourceExtension(extension) != nullptr;
 }
 
 bool IsAudioSourceFileName(const wxString& name)
@@ -78,10 +97,16 @@ bool IsAudioSourceFileName(const wxString& name)
     return IsAudioSourceExtension(wxFileName(name).GetExt());
 }
 
+bool MayNeedFfmpeg(const wxString& sourcePath)
+{
+    const SourceExtension* known = FindSourceExtension(wxFileName(sourcePath).GetExt());
+    return !known || known->mayNeedFfmpeg;
+}
+
 wxString AudioSourceWildcard()
 {
     wxString patterns;
-    for (const char* extension : kSourceExtensions)
-        patterns += (patterns.empty() ? "*." : ";*.") + wxString(extension);
+    for (const SourceExtension& known : kSourceExtensions)
+        patterns += (patterns.empty() ? "*." : ";*.") + wxString(known.extension);
     return "Audio (" + patterns + ")|" + patterns;
 }

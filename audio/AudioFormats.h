@@ -41,5 +41,10 @@ bool IsAudioSourceExtension(const wxString& extension);
 // The same for a file's name or path.
 bool IsAudioSourceFileName(const wxString& name);
 
+// Whether a source of this name may be one that only FFmpeg reads, so that
+// the worker must load FFmpeg before it locks itself down: every name but
+// those of libsndfile's own formats.
+bool MayNeedFfmpeg(const wxString& sourcePath);
+
 // The audio file dialog's filter: every extension the dialog reads.
 wxString AudioSourceWildcard();

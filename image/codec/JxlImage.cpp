@@ -6,14 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include <jxl/decode.h>
-#include <jxl/encode.h>
-#include <jxl/thread_parallel_runner.h>
-
 #include "image/codec/DecodedPicture.h"
+#include "image/codec/PictureLibraries.h"
 
 namespace
 {
+// Called only once an entry point below has found libjxl loaded.
+const JxlFunctions& Libjxl()
+{
+    return *Jxl();
+}
+
 // libjxl reads the file a chunk at a time; the picture's header is in the
 // first few hundred bytes.
 constexpr std::size_t kChunk = 1 << 20;
@@ -23,11 +26,11 @@ constexpr std::size_t kLargestExif = 16 << 20;
 
 struct DecoderDestroy
 {
-    void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
+    void operator()(JxlDecoder* decoder) const { Libjxl().JxlDecoderDestroy(decoder); }
 };
 struct RunnerDestroy
 {
-    void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
+    void operator()(void* runner) const { Libjxl().JxlThreadParallelRunnerDestroy(runner); }
 };
 
 // Hands libjxl the file's bytes as it asks for them: what it has not used
@@ -40,17 +43,17 @@ public:
     // False at the end of the file, which is then closed to the decoder.
     bool More()
     {
-        const std::size_t unused = m_buffer.empty() ? 0 : JxlDecoderReleaseInput(m_decoder);
+        const std::size_t unused = m_buffer.empty() ? 0 : Libjxl().JxlDecoderReleaseInput(m_decoder);
         if (unused > 0)
             std::memmove(m_buffer.data(), m_buffer.data() + m_buffer.size() - unused, unused);
         m_buffer.resize(unused + kChunk);
         const std::size_t read = m_file.ReadAt(m_offset, m_buffer.data() + unused, kChunk);
         m_offset += read;
         m_buffer.resize(unused + read);
-        if (JxlDecoderSetInput(m_decoder, m_buffer.data(), m_buffer.size()) != JXL_DEC_SUCCESS)
+        if (Libjxl().JxlDecoderSetInput(m_decoder, m_buffer.data(), m_buffer.size()) != JXL_DEC_SUCCESS)
             return false;
         if (read < kChunk)
-            JxlDecoderCloseInput(m_decoder);
+            Libjxl().JxlDecoderCloseInput(m_decoder);
         return read > 0;
     }
 
@@ -73,27 +76,28 @@ public:
     {
         Finish();
         JxlBoxType type;
-        if (m_found || JxlDecoderGetBoxType(m_decoder, type, JXL_TRUE) != JXL_DEC_SUCCESS ||
+        if (m_found || Libjxl().JxlDecoderGetBoxType(m_decoder, type, JXL_TRUE) != JXL_DEC_SUCCESS ||
             std::memcmp(type, "Exif", 4) != 0)
             return true;
         m_found = m_collecting = true;
         m_bytes.resize(64 * 1024);
-        return JxlDecoderSetBoxBuffer(m_decoder, m_bytes.data(), m_bytes.size()) == JXL_DEC_SUCCESS;
+        return Libjxl().JxlDecoderSetBoxBuffer(m_decoder, m_bytes.data(), m_bytes.size()) == JXL_DEC_SUCCESS;
     }
     // The box is larger than the room given it: twice the room.
     bool Grow()
     {
-        const std::size_t used = m_bytes.size() - JxlDecoderReleaseBoxBuffer(m_decoder);
+        const std::size_t used = m_bytes.size() - Libjxl().JxlDecoderReleaseBoxBuffer(m_decoder);
         if (m_bytes.size() >= kLargestExif)
             return false;
         m_bytes.resize(std::min(kLargestExif, m_bytes.size() * 2));
-        return JxlDecoderSetBoxBuffer(m_decoder, m_bytes.data() + used, m_bytes.size() - used) == JXL_DEC_SUCCESS;
+        return Libjxl().JxlDecoderSetBoxBuffer(m_decoder, m_bytes.data() + used, m_bytes.size() - used) ==
+               JXL_DEC_SUCCESS;
     }
     void Finish()
     {
         if (!m_collecting)
             return;
-        m_bytes.resize(m_bytes.size() - JxlDecoderReleaseBoxBuffer(m_decoder));
+        m_bytes.resize(m_bytes.size() - Libjxl().JxlDecoderReleaseBoxBuffer(m_decoder));
         m_collecting = false;
     }
     const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
@@ -119,28 +123,28 @@ void ChooseOutputColours(JxlDecoder* decoder, const JxlBasicInfo& info)
 {
     JxlColorEncoding original;
     if (info.uses_original_profile ||
-        JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
+        Libjxl().JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
             JXL_DEC_SUCCESS)
         return;
     JxlColorEncoding srgb;
-    JxlColorEncodingSetToSRGB(&srgb, info.num_color_channels == 1);
-    JxlDecoderSetPreferredColorProfile(decoder, &srgb);
+    Libjxl().JxlColorEncodingSetToSRGB(&srgb, info.num_color_channels == 1);
+    Libjxl().JxlDecoderSetPreferredColorProfile(decoder, &srgb);
 }
 
 // The profile of the decoded pixels; empty for sRGB, which viewers assume.
 std::vector<std::uint8_t> OutputProfile(JxlDecoder* decoder)
 {
     JxlColorEncoding encoding;
-    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
+    if (Libjxl().JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
             JXL_DEC_SUCCESS &&
         IsSrgb(encoding))
         return {};
     std::size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS)
+    if (Libjxl().JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS)
         return {};
     std::vector<std::uint8_t> profile(size);
-    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile.data(), size) !=
-        JXL_DEC_SUCCESS)
+    if (Libjxl().JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile.data(),
+                                                size) != JXL_DEC_SUCCESS)
         return {};
     return profile;
 }
@@ -158,10 +162,10 @@ class Decode
 {
 public:
     Decode(const SourceFile& file, int events)
-        : m_decoder(JxlDecoderCreate(nullptr)), m_feed(file, m_decoder.get()), m_exif(m_decoder.get())
+        : m_decoder(Libjxl().JxlDecoderCreate(nullptr)), m_feed(file, m_decoder.get()), m_exif(m_decoder.get())
     {
         if (m_decoder)
-            m_ready = JxlDecoderSubscribeEvents(m_decoder.get(), events) == JXL_DEC_SUCCESS;
+            m_ready = Libjxl().JxlDecoderSubscribeEvents(m_decoder.get(), events) == JXL_DEC_SUCCESS;
     }
 
     // The next event the caller subscribed to, after feeding libjxl what it
@@ -173,7 +177,7 @@ public:
             return JXL_DEC_ERROR;
         for (;;)
         {
-            const JxlDecoderStatus status = JxlDecoderProcessInput(m_decoder.get());
+            const JxlDecoderStatus status = Libjxl().JxlDecoderProcessInput(m_decoder.get());
             if (status == JXL_DEC_BOX || status == JXL_DEC_BOX_NEED_MORE_OUTPUT)
             {
                 if (!(status == JXL_DEC_BOX ? m_exif.AtBox() : m_exif.Grow()))
@@ -207,7 +211,7 @@ private:
 std::optional<JxlBasicInfo> BasicInfo(Decode& decode)
 {
     JxlBasicInfo info;
-    if (decode.Next() != JXL_DEC_BASIC_INFO || JxlDecoderGetBasicInfo(decode.Get(), &info) != JXL_DEC_SUCCESS)
+    if (decode.Next() != JXL_DEC_BASIC_INFO || Libjxl().JxlDecoderGetBasicInfo(decode.Get(), &info) != JXL_DEC_SUCCESS)
         return std::nullopt;
     return info;
 }
@@ -238,8 +242,8 @@ bool DecodeFirstFrame(Decode& decode, const JxlBasicInfo& info, Picture& picture
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
             if (decoded)
                 return true;
-            if (JxlDecoderSetImageOutBuffer(decode.Get(), &format, picture.pixels.data(), picture.pixels.size()) !=
-                JXL_DEC_SUCCESS)
+            if (Libjxl().JxlDecoderSetImageOutBuffer(decode.Get(), &format, picture.pixels.data(),
+                                                     picture.pixels.size()) != JXL_DEC_SUCCESS)
                 return false;
             break;
         case JXL_DEC_FULL_IMAGE:
@@ -256,14 +260,18 @@ bool DecodeFirstFrame(Decode& decode, const JxlBasicInfo& info, Picture& picture
 
 bool IsJxl(const SourceFile& file)
 {
+    if (!Jxl())
+        return false;
     std::uint8_t start[12];
     const std::size_t read = file.ReadAt(0, start, sizeof start);
-    const JxlSignature signature = JxlSignatureCheck(start, read);
+    const JxlSignature signature = Libjxl().JxlSignatureCheck(start, read);
     return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
 }
 
 std::optional<PixelSize> ReadJxlSize(const SourceFile& file)
 {
+    if (!Jxl())
+        return std::nullopt;
     Decode decode(file, JXL_DEC_BASIC_INFO);
     const std::optional<JxlBasicInfo> info = BasicInfo(decode);
     return info ? UprightSize(*info) : std::nullopt;
@@ -271,13 +279,16 @@ std::optional<PixelSize> ReadJxlSize(const SourceFile& file)
 
 FreeImageBitmap DecodeJxl(const SourceFile& file, std::uint64_t maxPixels, unsigned threads)
 {
+    if (!Jxl())
+        return nullptr;
     Decode decode(file, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE | JXL_DEC_BOX);
-    const std::unique_ptr<void, RunnerDestroy> runner(
-        JxlThreadParallelRunnerCreate(nullptr, threads ? threads : JxlThreadParallelRunnerDefaultNumWorkerThreads()));
+    const std::unique_ptr<void, RunnerDestroy> runner(Libjxl().JxlThreadParallelRunnerCreate(
+        nullptr, threads ? threads : Libjxl().JxlThreadParallelRunnerDefaultNumWorkerThreads()));
     if (!decode.Get() || !runner ||
-        JxlDecoderSetParallelRunner(decode.Get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetUnpremultiplyAlpha(decode.Get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetDecompressBoxes(decode.Get(), JXL_TRUE) != JXL_DEC_SUCCESS)
+        Libjxl().JxlDecoderSetParallelRunner(decode.Get(), Libjxl().JxlThreadParallelRunner, runner.get()) !=
+            JXL_DEC_SUCCESS ||
+        Libjxl().JxlDecoderSetUnpremultiplyAlpha(decode.Get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+        Libjxl().JxlDecoderSetDecompressBoxes(decode.Get(), JXL_TRUE) != JXL_DEC_SUCCESS)
         return nullptr;
     const std::optional<JxlBasicInfo> info = BasicInfo(decode);
     const std::optional<PixelSize> size = info ? UprightSize(*info) : std::nullopt;

@@ -516,6 +516,25 @@ TEST(AudioFormats, MP3TakesItsOwnRatesOnlyAndTheOthersKeepTheSourceRate)
         EXPECT_EQ(TargetSampleRate(*FindAudioFormat(c.label), c.source), c.written) << c.label << " " << c.source;
 }
 
+// A worker loads FFmpeg before it locks itself down for every sound but
+// those whose name says libsndfile reads them by itself.
+TEST(AudioFormats, OnlyLibsndfilesOwnFormatsAreReadWithoutFfmpeg)
+{
+    struct Case
+    {
+        const char* path;
+        bool mayNeedFfmpeg;
+    };
+    const Case cases[] = {
+        {"/suoni/voce.wav", false},    {"/suoni/VOCE.WAV", false}, {"/suoni/brano.flac", false},
+        {"/suoni/brano.mp3", true},    {"/suoni/brano.ogg", true}, {"/suoni/nota.opus", true},
+        {"/suoni/voce.m4a", true},     {"/suoni/nota.wma", true},  {"/suoni/senza-estensione", true},
+        {"/suoni.wav/nota.aac", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MayNeedFfmpeg(c.path), c.mayNeedFfmpeg) << c.path;
+}
+
 TEST_F(AudioConversion, HighRateSourceBecomesAnMP3ThatSoundsTheSame)
 {
     struct Case

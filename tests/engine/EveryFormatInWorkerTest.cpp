@@ -1,5 +1,6 @@
 // Every kind of file the program offers to read, converted by the worker as
-// the program starts it: locked down, with the machine's every core. A
+// the program starts it: locked down, with the machine's every core, both by
+// the spare worker and by one started for the file. A
 // decoder that needs a system call the lockdown refuses, or that starts
 // threads the lockdown does not allow, fails here and nowhere in-process.
 
@@ -143,39 +144,65 @@ const Case kSounds[] = {
     {"WMA", "wma.wma", Copied("nota.wma"), 0, 0},
     {"AAC in ADTS", "adts.aac", Copied("adts.aac"), 0, 0},
 };
+
+// A conversion gets the spare worker, started ahead, or one started for it
+// and handed its request at once, as in a batch. Only the latter loads no
+// more than its file may need before it locks itself down.
+struct Start
+{
+    const char* what;
+    bool forThisFile;
+};
+
+const Start kStarts[] = {
+    {"in a worker started for the file", true},
+    {"in the spare worker", false},
+};
+
+void Begin(const Start& start)
+{
+    if (start.forThisFile)
+        EndSpareWorker();
+}
 } // namespace
 
 TEST(EveryFormatInWorker, EveryPictureTheProgramReadsConverts)
 {
     TempFolder folder;
     ProgramOutput output;
-    for (const Case& c : kPictures)
-    {
-        SCOPED_TRACE(c.what);
-        const wxString source = folder / c.name;
-        ASSERT_TRUE(c.make(source));
-        const ImageRequest request{source, "PNG", std::to_string(c.width), "1"};
-        EXPECT_EQ(ConvertImageInWorker(request, WorkerOptions()), expected::image::kConverted);
-        const std::optional<PixelSize> size =
-            ImageSizeByExtension(ProgramOutput::File("Immagini", wxFileName(c.name).GetName() + ".png"));
-        ASSERT_TRUE(size.has_value());
-        EXPECT_EQ(size->width, c.width);
-        EXPECT_EQ(size->height, c.height);
-    }
+    for (const Start& start : kStarts)
+        for (const Case& c : kPictures)
+        {
+            SCOPED_TRACE(std::string(c.what) + " " + start.what);
+            const wxString source = folder / c.name;
+            ASSERT_TRUE(c.make(source));
+            const ImageRequest request{source, "PNG", std::to_string(c.width), "1"};
+            Begin(start);
+            EXPECT_EQ(ConvertImageInWorker(request, WorkerOptions()), expected::image::kConverted);
+            const std::optional<PixelSize> size =
+                ImageSizeByExtension(ProgramOutput::File("Immagini", wxFileName(c.name).GetName() + ".png"));
+            ASSERT_TRUE(size.has_value());
+            EXPECT_EQ(size->width, c.width);
+            EXPECT_EQ(size->height, c.height);
+            Begin(start);
+            EXPECT_TRUE(ImageSizeInWorker(source, WorkerOptions()).has_value()) << "the picture's size for the fields";
+        }
 }
 
 TEST(EveryFormatInWorker, EverySoundTheProgramReadsConverts)
 {
     TempFolder folder;
     ProgramOutput output;
-    for (const Case& c : kSounds)
-    {
-        SCOPED_TRACE(c.what);
-        const wxString source = folder / c.name;
-        ASSERT_TRUE(c.make(source));
-        EXPECT_EQ(ConvertAudioInWorker({source, "WAV"}, WorkerOptions()), expected::audio::kConverted);
-        const SF_INFO result = SoundInfo(ProgramOutput::File("Audio", wxFileName(c.name).GetName() + ".wav"));
-        EXPECT_GT(result.frames, 0);
-        EXPECT_GE(result.channels, 1);
-    }
+    for (const Start& start : kStarts)
+        for (const Case& c : kSounds)
+        {
+            SCOPED_TRACE(std::string(c.what) + " " + start.what);
+            const wxString source = folder / c.name;
+            ASSERT_TRUE(c.make(source));
+            Begin(start);
+            EXPECT_EQ(ConvertAudioInWorker({source, "WAV"}, WorkerOptions()), expected::audio::kConverted);
+            const SF_INFO result = SoundInfo(ProgramOutput::File("Audio", wxFileName(c.name).GetName() + ".wav"));
+            EXPECT_GT(result.frames, 0);
+            EXPECT_GE(result.channels, 1);
+        }
 }

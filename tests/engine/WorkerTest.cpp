@@ -803,18 +803,21 @@ TEST(WorkerDeath, NoWorkerOutlivesAKilledProgram)
         EndProcess(id);
     }
 }
-// The spare worker started ahead of the next conversion loads FFmpeg while it
-// waits, so that a sound's conversion need not wait for it. Debian's FFmpeg
-// is loaded, not linked, so only then do its libraries show in its map.
-TEST(Worker, AWaitingWorkerLoadsWhatASoundNeedsMeanwhile)
+// The spare worker started ahead of the next conversion loads FFmpeg, libheif
+// and libjxl while it waits, so that a sound's or a picture's conversion need
+// not wait for them. They are loaded, not linked, so only then do they show
+// in its map.
+TEST(Worker, AWaitingWorkerLoadsWhatASoundOrAPictureNeedsMeanwhile)
 {
     const std::unique_ptr<WorkerProcess> worker = WorkerProcess::Start(FileSystemPath(WorkerExecutable()));
     ASSERT_TRUE(worker);
     const wxString map = wxString::Format("/proc/%ld/maps", worker->Id());
-    EXPECT_TRUE(KeepsTrying([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return FileBytes(map).find("libavcodec") != std::string::npos;
-    })) << "FFmpeg's libraries never loaded";
+    for (const char* library : {"libavcodec", "libheif", "libjxl"})
+        EXPECT_TRUE(KeepsTrying([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return FileBytes(map).find(library) != std::string::npos;
+        })) << library
+            << " never loaded";
 }
 
 namespace
