@@ -161,9 +161,13 @@ std::optional<PixelSize> ReadHeifSize(const SourceFile& file)
     return Primary(file).Size();
 }
 
-FreeImageBitmap DecodeHeif(const SourceFile& file, std::uint64_t maxPixels)
+FreeImageBitmap DecodeHeif(const SourceFile& file, std::uint64_t maxPixels, unsigned threads)
 {
     Primary primary(file);
+    // A phone's photo is a grid of small pictures, each decoded on its own.
+    // One thread decodes them in turn on this one; more run that many beside
+    // it, each holding one tile and one decoder at a time.
+    heif_context_set_max_decoding_threads(primary.context.get(), threads > 1 ? int(threads) : 0);
     const std::optional<PixelSize> size = primary.Size();
     if (!size || std::uint64_t(size->width) * size->height > maxPixels)
         return nullptr;
