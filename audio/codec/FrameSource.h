@@ -35,7 +35,8 @@ public:
 };
 
 // The sound in file: libsndfile reads every file it knows, FFmpeg the others
-// (MP4/M4A, WMA, ADTS AAC, WebM). Null when neither reads it. file must
+// (MP4/M4A, WMA, ADTS AAC, WebM) and, where it has its Vorbis decoder, Ogg
+// Vorbis, which it decodes faster. Null when neither reads it. file must
 // outlive the result.
 std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file);
 
