@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include "image/codec/DecodedPicture.h"
+#include "image/codec/HevcRows.h"
 #include "image/codec/ImageHeader.h"
 
 namespace
@@ -165,9 +166,12 @@ FreeImageBitmap DecodeHeif(const SourceFile& file, std::uint64_t maxPixels, unsi
 {
     Primary primary(file);
     // A phone's photo is a grid of small pictures, each decoded on its own.
-    // One thread decodes them in turn on this one; more run that many beside
-    // it, each holding one tile and one decoder at a time.
+    // One thread decodes them in turn on this one, with libheif's own HEVC
+    // decoder; more run that many beside it, each holding one tile and one
+    // decoder at a time, and decode each picture's rows side by side.
     heif_context_set_max_decoding_threads(primary.context.get(), threads > 1 ? int(threads) : 0);
+    if (threads > 1)
+        DecodeHevcRowsOnThreads(primary.context.get(), threads);
     const std::optional<PixelSize> size = primary.Size();
     if (!size || std::uint64_t(size->width) * size->height > maxPixels)
         return nullptr;

@@ -184,39 +184,54 @@ TEST_F(HeifTest, DamagedFilesAreNotRecognised)
     EXPECT_FALSE(ImageSizeByExtension(m_folder / "rotta.heic"));
 }
 
-TEST_F(HeifTest, GridTilesGiveTheSamePixelsOnAnyNumberOfThreads)
+TEST_F(HeifTest, TilesAndRowsGiveTheSamePixelsOnAnyNumberOfThreads)
 {
-    // 250 x 180, a grid of 4 x 3 tiles cropped at the right and the bottom,
-    // as phones store their photos.
-    const wxString grid = Fixture("griglia.heic");
-    const std::string bytes = FileBytes(grid);
-    ASSERT_NE(bytes.find("grid"), std::string::npos);
-    ASSERT_NE(bytes.find("dimg"), std::string::npos);
-    const SourceFile file = SourceFile::Open(grid);
-    const FreeImageBitmap alone = DecodeHeif(file, kMaxPixels, 1);
-    ASSERT_TRUE(alone);
-    ASSERT_EQ(FreeImage_GetWidth(alone.get()), 250u);
-    ASSERT_EQ(FreeImage_GetHeight(alone.get()), 180u);
-    ASSERT_EQ(FreeImage_GetBPP(alone.get()), 24u);
-    const std::string expected = RowsOf(alone.get());
-    for (const unsigned threads : {2u, 16u})
+    struct Case
     {
-        const FreeImageBitmap decoded = DecodeHeif(file, kMaxPixels, threads);
-        ASSERT_TRUE(decoded) << threads << " threads";
-        EXPECT_EQ(RowsOf(decoded.get()), expected) << threads << " threads";
-    }
-    // The worker, locked down, with as many cores as it is given.
+        const char* name;
+        unsigned width, height;
+        bool grid;
+    };
+    const Case cases[] = {
+        // A grid of 4 x 3 tiles cropped at the right and the bottom, as
+        // phones store their photos.
+        {"griglia.heic", 250, 180, true},
+        // One picture of three rows of blocks, as heif-enc writes it.
+        {"anelli.heic", 256, 192, false},
+    };
     ProgramOutput output;
-    for (const unsigned cores : {1u, 2u, 16u})
+    for (const Case& c : cases)
     {
-        WorkerOptions options;
-        options.cores = cores;
-        ASSERT_EQ(ConvertImageInWorker({grid, "PNG", "250", "1"}, options), expected::image::kConverted)
-            << cores << " cores";
-        const wxString path = ProgramOutput::File("Immagini", "griglia.png");
-        const FreeImageBitmap result = Load(path);
-        ASSERT_TRUE(result) << cores << " cores";
-        EXPECT_EQ(RowsOf(result.get()), expected) << cores << " cores";
-        wxRemoveFile(path);
+        SCOPED_TRACE(c.name);
+        const wxString source = Fixture(c.name);
+        EXPECT_EQ(FileBytes(source).find("dimg") != std::string::npos, c.grid);
+        // One thread: libheif's own decoder, the tiles in turn.
+        const SourceFile file = SourceFile::Open(source);
+        const FreeImageBitmap alone = DecodeHeif(file, kMaxPixels, 1);
+        ASSERT_TRUE(alone);
+        ASSERT_EQ(FreeImage_GetWidth(alone.get()), c.width);
+        ASSERT_EQ(FreeImage_GetHeight(alone.get()), c.height);
+        ASSERT_EQ(FreeImage_GetBPP(alone.get()), 24u);
+        const std::string expected = RowsOf(alone.get());
+        for (const unsigned threads : {2u, 16u})
+        {
+            const FreeImageBitmap decoded = DecodeHeif(file, kMaxPixels, threads);
+            ASSERT_TRUE(decoded) << threads << " threads";
+            EXPECT_EQ(RowsOf(decoded.get()), expected) << threads << " threads";
+        }
+        // The worker, locked down, with as many cores as it is given.
+        for (const unsigned cores : {1u, 2u, 16u})
+        {
+            WorkerOptions options;
+            options.cores = cores;
+            ASSERT_EQ(ConvertImageInWorker({source, "PNG", std::to_string(c.width), "1"}, options),
+                      expected::image::kConverted)
+                << cores << " cores";
+            const wxString path = ProgramOutput::File("Immagini", wxFileName(c.name).GetName() + ".png");
+            const FreeImageBitmap result = Load(path);
+            ASSERT_TRUE(result) << cores << " cores";
+            EXPECT_EQ(RowsOf(result.get()), expected) << cores << " cores";
+            wxRemoveFile(path);
+        }
     }
 }
