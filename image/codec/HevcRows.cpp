@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include <libde265/de265.h>
 #include <libheif/heif_plugin.h>
@@ -110,6 +111,8 @@ heif_error PushData(void* decoder, const void* data, std::size_t size)
         at += 4;
         if (unit > size - at)
             return Failure(heif_suberror_End_of_data, "a NAL unit is cut short");
+        if (unit > std::uint32_t(std::numeric_limits<int>::max()))
+            return Failure(heif_suberror_Unspecified, "a NAL unit beyond libde265's sizes");
         de265_push_NAL(DecoderOf(decoder).context, bytes + at, int(unit), 0, nullptr);
         at += unit;
     }
