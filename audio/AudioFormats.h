@@ -43,7 +43,8 @@ bool IsAudioSourceFileName(const wxString& name);
 
 // Whether a source of this name may be one that only FFmpeg reads, so that
 // the worker must load FFmpeg before it locks itself down: every name but
-// those of libsndfile's own formats.
+// those of libsndfile's own formats. Sources of those names are read by
+// libsndfile alone, in a worker that has FFmpeg loaded too.
 bool MayNeedFfmpeg(const wxString& sourcePath);
 
 // The audio file dialog's filter: every extension the dialog reads.

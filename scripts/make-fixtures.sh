@@ -20,6 +20,10 @@
 #   p3.heic                the red corner in a PNG with the Display P3 profile of
 #                          tests/ColourFixtures.h, through heif-enc
 #   display-p3.icc         that profile
+#   griglia.heic           250 x 180 of rings, stored as a phone stores its photos: a grid of
+#                          4 x 3 tiles of 64 x 64 (the last column and row cropped), each tile
+#                          through heif-enc, joined by scripts/make-heic-grid.py
+#   anelli.heic            the 256 x 192 rings whole, one picture of three rows of blocks
 #   rumore.png             40 x 30 RGBA noise, as the tests' Noise(40, 30, 32) draws it
 #   rumore-v5-24.bmp, rumore-v3-24.bmp   ImageMagick's default (version 5) and BMP3: BMPs of it,
 #                          24 bits (-alpha off -type TrueColor)
@@ -83,6 +87,16 @@ transparent = Image.new("RGBA", (40, 20), (255, 0, 0, 255))
 transparent.paste((0, 0, 255, 0), (20, 0, 40, 20))
 transparent.save(f"{work}/trasparente.png")
 
+# Rings and a slope of colour, so that every tile differs from the others.
+rings = Image.new("RGB", (256, 192))
+rings.putdata([(4 * x % 256, int(127.5 + 127.5 * math.sin(math.hypot(x - 120, y - 90) / 6)), y)
+               for y in range(192) for x in range(256)])
+rings.save(f"{work}/anelli.png")
+for row in range(3):
+    for column in range(4):
+        rings.crop((64 * column, 64 * row, 64 * column + 64, 64 * row + 64)).save(
+            f"{work}/tassello-{row}{column}.png")
+
 # FreeImage's rows run from the bottom, so the tests' generator fills the
 # last row first, blue, green, red, alpha.
 width, height, state = 40, 30, 40 * 7919 + 30
@@ -127,6 +141,9 @@ heif rosso-in-alto.png rosso-in-alto.heic
 heif trasparente.png trasparente.heic
 heif camera.jpg camera.heic
 heif p3.png p3.heic
+heif anelli.png anelli.heic
+heif-enc -q 90 "$work"/tassello-??.png -o "$work/tasselli.heic"
+scripts/make-heic-grid.py "$work/tasselli.heic" 4 3 250 180 "$out/griglia.heic"
 avif rosso-in-alto.png rosso-in-alto.avif
 avif rosso-in-alto.png rosso-in-alto-10.avif -d 10
 avif rosso-in-alto.png rosso-in-alto-12.avif -d 12

@@ -110,7 +110,10 @@ Outcome ConvertAudio(const AudioRequest& request, SourceFile& sourceFile, Output
         return *refusal;
 
     ReportProgress(progress, Stage::Opening);
-    std::unique_ptr<FrameSource> source = sourceFile.IsOpen() ? OpenFrameSource(sourceFile) : nullptr;
+    // The worker loads FFmpeg by the source's name; the spare one has it
+    // anyway, and must read a file as a worker started for it would.
+    std::unique_ptr<FrameSource> source =
+        sourceFile.IsOpen() ? OpenFrameSource(sourceFile, MayNeedFfmpeg(request.sourcePath)) : nullptr;
     if (!source)
         return Message(Ending::SourceDoesNotOpen);
     const SoundDescription sound = source->Description();

@@ -11,11 +11,27 @@
 
 namespace
 {
-// The containers and codecs read here, and nothing else: the Windows build of
-// FFmpeg holds exactly these, and Debian's much larger one is held to them so
-// that both read the same files and no other parser sees a hostile file.
-constexpr const char* kDemuxers = "mov,asf,aac,matroska";
-constexpr const char* kDecoders = "aac,alac,wmav1,wmav2,wmapro,opus";
+// The containers and codecs a reading may use, and nothing else: the Windows
+// build of FFmpeg holds exactly these, and Debian's much larger one is held to
+// them so that both read the same files and no other parser sees a hostile
+// file.
+struct Reading
+{
+    const char* demuxers;
+    const char* decoders;
+    // Whether the tags FFmpeg finds count; TagLib reads Ogg's itself.
+    bool tags;
+    // Whether the sound ends where the container says, the decoder's own
+    // trimming left aside. An Ogg stream whose sound fits in one page has
+    // FFmpeg cut its start instead of its end; libvorbis, like the last
+    // page's position, counts from the first sample.
+    bool endsAtStatedLength;
+    // Beyond two channels FFmpeg's Vorbis decoder hands them out in its own
+    // order, not the file's as libvorbis does; 0 for no limit.
+    int maxChannels;
+};
+constexpr Reading kOthers{"mov,asf,aac,matroska", "aac,alac,wmav1,wmav2,wmapro,opus", true, false, 0};
+constexpr Reading kOggVorbis{"ogg", "vorbis", false, true, 2};
 constexpr int kIoBufferBytes = 64 * 1024;
 
 // Called only once OpenFfmpegSource has found FFmpeg loaded.
@@ -135,7 +151,7 @@ std::string PictureType(AVCodecID codec)
 class FfmpegSource final : public FrameSource
 {
 public:
-    explicit FfmpegSource(SourceFile& file) : m_file(file) {}
+    FfmpegSource(SourceFile& file, const Reading& reading) : m_file(file), m_reading(reading) {}
 
     bool Open();
     const SoundDescription& Description() const override { return m_description; }
@@ -155,6 +171,7 @@ private:
     }
 
     SourceFile& m_file;
+    const Reading& m_reading;
     // Freed in the reverse of this order: the container reads through the
     // I/O context, so it must go first.
     std::unique_ptr<AVIOContext, IoCloser> m_io;
@@ -165,6 +182,9 @@ private:
     int m_stream = -1;
     // Samples of m_frame already handed out.
     int m_used = 0;
+    // Frames still to hand out where the container's length ends the sound;
+    // -1 where the decoder's end does.
+    std::int64_t m_left = -1;
     bool m_flushed = false;
     bool m_failed = false;
     SoundDescription m_description;
@@ -187,8 +207,8 @@ bool FfmpegSource::OpenContainer()
     format->pb = m_io.get();
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    Av().av_dict_set(&options, "format_whitelist", kDemuxers, 0);
-    Av().av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+    Av().av_dict_set(&options, "format_whitelist", m_reading.demuxers, 0);
+    Av().av_dict_set(&options, "codec_whitelist", m_reading.decoders, 0);
     // No protocol at all: a container that names another file or a URL
     // (MP4 data references, for one) cannot have it opened.
     Av().av_dict_set(&options, "protocol_whitelist", "none", 0);
@@ -210,7 +230,9 @@ bool FfmpegSource::OpenDecoder()
     if (!m_codec || Av().avcodec_parameters_to_context(m_codec.get(), m_format->streams[m_stream]->codecpar) < 0)
         return false;
     AVDictionary* options = nullptr;
-    Av().av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+    Av().av_dict_set(&options, "codec_whitelist", m_reading.decoders, 0);
+    if (m_reading.endsAtStatedLength)
+        m_codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     const int opened = Av().avcodec_open2(m_codec.get(), decoder, &options);
     Av().av_dict_free(&options);
     return opened >= 0;
@@ -226,7 +248,8 @@ bool FfmpegSource::Open()
     m_packet.reset(Av().av_packet_alloc());
     const int channels = m_codec->ch_layout.nb_channels;
     const int rate = m_codec->sample_rate;
-    if (!m_frame || !m_packet || channels <= 0 || rate <= 0)
+    if (!m_frame || !m_packet || channels <= 0 || rate <= 0 ||
+        (m_reading.maxChannels > 0 && channels > m_reading.maxChannels))
         return false;
 
     const AVStream& stream = *m_format->streams[m_stream];
@@ -235,7 +258,9 @@ bool FfmpegSource::Open()
         frames = Av().av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     else if (m_format->duration != AV_NOPTS_VALUE)
         frames = Av().av_rescale_q(m_format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
-    m_description = {channels, rate, std::max<std::int64_t>(frames, 0), Tags()};
+    m_description = {channels, rate, std::max<std::int64_t>(frames, 0), m_reading.tags ? Tags() : TrackTags{}};
+    if (m_reading.endsAtStatedLength && frames > 0)
+        m_left = frames;
     return true;
 }
 
@@ -316,6 +341,8 @@ bool FfmpegSource::NextFrame()
 
 std::int64_t FfmpegSource::Read(float* into, std::int64_t frames)
 {
+    if (m_left >= 0)
+        frames = std::min(frames, m_left);
     const int channels = m_description.channels;
     std::int64_t done = 0;
     while (done < frames && !m_failed)
@@ -334,16 +361,31 @@ std::int64_t FfmpegSource::Read(float* into, std::int64_t frames)
         else if (!NextFrame())
             break;
     }
+    if (m_left >= 0)
+        m_left -= done;
     return m_failed ? 0 : done;
+}
+} // namespace
+
+namespace
+{
+std::unique_ptr<FrameSource> Open(SourceFile& file, const Reading& reading)
+{
+    if (!Ffmpeg())
+        return nullptr;
+    auto source = std::make_unique<FfmpegSource>(file, reading);
+    if (!source->Open())
+        return nullptr;
+    return source;
 }
 } // namespace
 
 std::unique_ptr<FrameSource> OpenFfmpegSource(SourceFile& file)
 {
-    if (!Ffmpeg())
-        return nullptr;
-    auto source = std::make_unique<FfmpegSource>(file);
-    if (!source->Open())
-        return nullptr;
-    return source;
+    return Open(file, kOthers);
+}
+
+std::unique_ptr<FrameSource> OpenFfmpegVorbisSource(SourceFile& file)
+{
+    return Open(file, kOggVorbis);
 }

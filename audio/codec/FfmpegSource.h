@@ -9,3 +9,9 @@
 // WebM. Null when the file is none of these or is damaged beyond opening.
 // file must outlive the result.
 std::unique_ptr<FrameSource> OpenFfmpegSource(SourceFile& file);
+
+// The Vorbis sound of an Ogg file, through FFmpeg's Vorbis decoder, which
+// takes about half the time libvorbis does and gives the same samples within
+// its float rounding. Null when the file is no Ogg Vorbis FFmpeg opens, or
+// FFmpeg or its Vorbis decoder is missing. file must outlive the result.
+std::unique_ptr<FrameSource> OpenFfmpegVorbisSource(SourceFile& file);

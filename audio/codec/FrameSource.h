@@ -35,9 +35,10 @@ public:
 };
 
 // The sound in file: libsndfile reads every file it knows, FFmpeg the others
-// (MP4/M4A, WMA, ADTS AAC, WebM). Null when neither reads it. file must
-// outlive the result.
-std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file);
+// (MP4/M4A, WMA, ADTS AAC, WebM) and, where it has its Vorbis decoder, Ogg
+// Vorbis, which it decodes faster; libsndfile alone unless `mayUseFfmpeg`.
+// Null when neither reads it. file must outlive the result.
+std::unique_ptr<FrameSource> OpenFrameSource(SourceFile& file, bool mayUseFfmpeg);
 
 // Loads what OpenFrameSource may need from outside the process (FFmpeg's
 // libraries), which a worker that has given up opening files cannot; a

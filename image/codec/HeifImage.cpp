@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/codec/DecodedPicture.h"
+#include "image/codec/HevcRows.h"
 #include "image/codec/ImageHeader.h"
 #include "image/codec/PictureLibraries.h"
 
@@ -171,11 +172,18 @@ std::optional<PixelSize> ReadHeifSize(const SourceFile& file)
     return Primary(file).Size();
 }
 
-FreeImageBitmap DecodeHeif(const SourceFile& file, std::uint64_t maxPixels)
+FreeImageBitmap DecodeHeif(const SourceFile& file, std::uint64_t maxPixels, unsigned threads)
 {
     if (!Heif())
         return nullptr;
     Primary primary(file);
+    // A phone's photo is a grid of small pictures, each decoded on its own.
+    // One thread decodes them in turn on this one, with libheif's own HEVC
+    // decoder; more run that many beside it, each holding one tile and one
+    // decoder at a time, and decode each picture's rows side by side.
+    Libheif().heif_context_set_max_decoding_threads(primary.context.get(), threads > 1 ? int(threads) : 0);
+    if (threads > 1)
+        DecodeHevcRowsOnThreads(primary.context.get(), threads);
     const std::optional<PixelSize> size = primary.Size();
     if (!size || std::uint64_t(size->width) * size->height > maxPixels)
         return nullptr;

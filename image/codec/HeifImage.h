@@ -21,4 +21,6 @@ std::optional<PixelSize> ReadHeifSize(const SourceFile& file);
 // when it has an alpha channel, 24-bit otherwise, carrying its ICC profile
 // and its EXIF (marked upright, since the picture already is). Null when the
 // file cannot be decoded or the image has more than `maxPixels` pixels.
-FreeImageBitmap DecodeHeif(const SourceFile& file, std::uint64_t maxPixels);
+// The tiles of a grid image are decoded on up to `threads` threads; the
+// pixels do not depend on how many.
+FreeImageBitmap DecodeHeif(const SourceFile& file, std::uint64_t maxPixels, unsigned threads);

@@ -3,11 +3,14 @@
 #include <jxl/decode.h>
 #include <jxl/encode.h>
 #include <jxl/thread_parallel_runner.h>
+#include <libde265/de265.h>
 #include <libheif/heif.h>
+#include <libheif/heif_plugin.h>
 
-// The libheif and libjxl functions the picture readers call, reached through
-// one table each. On Linux libheif brings libde265, x265, libaom and dav1d,
-// and libjxl brings Highway, which times the processor's clock as it loads:
+// The libheif (with libde265, its HEVC decoder) and libjxl functions the
+// picture readers call, reached through one table each. On Linux libheif
+// brings libde265, x265, libaom and dav1d, and libjxl brings Highway, which
+// times the processor's clock as it loads:
 // together they took about 5 ms of every worker's start, sounds included. So
 // there they are loaded only by a worker given a picture. The Windows build
 // links them in.
@@ -17,11 +20,15 @@
     X(heif_context_free)                                                                                               \
     X(heif_context_get_primary_image_handle)                                                                           \
     X(heif_context_read_from_reader)                                                                                   \
+    X(heif_context_set_max_decoding_threads)                                                                           \
     X(heif_context_set_maximum_image_size_limit)                                                                       \
     X(heif_decode_image)                                                                                               \
     X(heif_decoding_options_alloc)                                                                                     \
     X(heif_decoding_options_free)                                                                                      \
+    X(heif_image_add_plane)                                                                                            \
+    X(heif_image_create)                                                                                               \
     X(heif_image_get_height)                                                                                           \
+    X(heif_image_get_plane)                                                                                            \
     X(heif_image_get_plane_readonly)                                                                                   \
     X(heif_image_get_width)                                                                                            \
     X(heif_image_handle_get_color_profile_type)                                                                        \
@@ -34,7 +41,22 @@
     X(heif_image_handle_get_width)                                                                                     \
     X(heif_image_handle_has_alpha_channel)                                                                             \
     X(heif_image_handle_release)                                                                                       \
-    X(heif_image_release)
+    X(heif_image_release)                                                                                              \
+    X(heif_register_decoder)                                                                                           \
+    X(de265_decode)                                                                                                    \
+    X(de265_flush_data)                                                                                                \
+    X(de265_free_decoder)                                                                                              \
+    X(de265_get_bits_per_pixel)                                                                                        \
+    X(de265_get_chroma_format)                                                                                         \
+    X(de265_get_image_height)                                                                                          \
+    X(de265_get_image_plane)                                                                                           \
+    X(de265_get_image_width)                                                                                           \
+    X(de265_get_next_picture)                                                                                          \
+    X(de265_get_warning)                                                                                               \
+    X(de265_new_decoder)                                                                                               \
+    X(de265_push_NAL)                                                                                                  \
+    X(de265_release_next_picture)                                                                                      \
+    X(de265_start_worker_threads)
 
 #define QUARBO_JXL_FUNCTIONS(X)                                                                                        \
     X(JxlColorEncodingSetToSRGB)                                                                                       \

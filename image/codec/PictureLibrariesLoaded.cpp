@@ -14,6 +14,8 @@ namespace
 // The libraries of the versions whose headers this was built with.
 static_assert(LIBHEIF_NUMERIC_VERSION >> 24 == 1, "libheif's library name follows its major version");
 constexpr const char* kHeif = "libheif.so.1";
+// libheif's HEVC decoder, which it loads itself: opening it again costs nothing.
+constexpr const char* kDe265 = "libde265.so.0";
 // Before 1.0, a minor version of libjxl is a library of its own.
 constexpr const char* kJxl =
     "libjxl.so." QUARBO_NUMBER_TEXT(JPEGXL_MAJOR_VERSION) "." QUARBO_NUMBER_TEXT(JPEGXL_MINOR_VERSION);
@@ -63,7 +65,7 @@ private:
 #define QUARBO_LIBRARY_FIND(name) find(functions.name, #name);
 std::optional<HeifFunctions> LoadHeif()
 {
-    Finder find({kHeif});
+    Finder find({kHeif, kDe265});
     HeifFunctions functions{};
     QUARBO_HEIF_FUNCTIONS(QUARBO_LIBRARY_FIND)
     return find.Complete() ? std::optional<HeifFunctions>(functions) : std::nullopt;

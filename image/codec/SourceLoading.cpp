@@ -7,6 +7,7 @@
 #include "image/codec/CmykToSrgb.h"
 #include "image/codec/FreeImageFile.h"
 #include "image/codec/HeifImage.h"
+#include "image/codec/HelperThreads.h"
 #include "image/codec/ImageSize.h"
 #include "image/codec/JpegRows.h"
 #include "image/codec/JpegWhileDecoding.h"
@@ -24,9 +25,9 @@ std::optional<ColourProfile> SourceProfile(FREE_IMAGE_FORMAT format, FIBITMAP* i
 }
 
 // libheif checks the size from the file's boxes before decoding.
-Source LoadHeif(const SourceFile& file)
+Source LoadHeif(const SourceFile& file, unsigned cores)
 {
-    FreeImageBitmap image = DecodeHeif(file, kMaxPixels);
+    FreeImageBitmap image = DecodeHeif(file, kMaxPixels, ThreadCount(cores));
     if (!image)
         return {};
     const PixelSize size = SizeOf(image.get());
@@ -82,7 +83,7 @@ FREE_IMAGE_FORMAT SourceFormat(const SourceFile& file, const wxString& path)
 Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth, unsigned cores)
 {
     if (IsHeif(file))
-        return LoadHeif(file);
+        return LoadHeif(file, cores);
     if (IsJxl(file))
         return LoadJxl(file, cores);
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))

@@ -32,5 +32,6 @@ FREE_IMAGE_FORMAT SourceFormat(const SourceFile& file, const wxString& path);
 // The source decoded, a JPEG at the reduced size a result `targetWidth` wide
 // allows, a CMYK one in sRGB; no image when it cannot be read or is beyond
 // the pixel budget, which its header tells before any pixel is allocated.
-// Decoders that run threads of their own (libjxl's) keep up to `cores` busy.
+// Decoders that run threads of their own (libjxl's, libheif's) keep up to
+// `cores` busy.
 Source LoadSource(FREE_IMAGE_FORMAT format, const SourceFile& file, int targetWidth, unsigned cores);

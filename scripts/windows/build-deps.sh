@@ -334,7 +334,8 @@ build_libheif() {
 }
 
 # The audio files libsndfile does not read: AAC and ALAC in MP4/M4A, WMA in
-# ASF, AAC in ADTS, Opus in MP4 or WebM/Matroska. Nothing else: no programs,
+# ASF, AAC in ADTS, Opus in MP4 or WebM/Matroska; and Ogg Vorbis, which
+# FFmpeg's decoder reads faster than libvorbis. Nothing else: no programs,
 # devices, filters, network or external libraries beyond zlib (compressed
 # headers in MP4 and Matroska). The Opus decoder needs libswresample.
 build_ffmpeg() {
@@ -347,8 +348,8 @@ build_ffmpeg() {
         --disable-programs --disable-doc --disable-debug --disable-network \
         --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc \
         --enable-zlib --enable-w32threads \
-        --enable-demuxer=mov,asf,aac,matroska --enable-parser=aac,opus \
-        --enable-decoder=aac,alac,wmav1,wmav2,wmapro,opus >configure.log 2>&1) \
+        --enable-demuxer=mov,asf,aac,matroska,ogg --enable-parser=aac,opus \
+        --enable-decoder=aac,alac,wmav1,wmav2,wmapro,opus,vorbis >configure.log 2>&1) \
         || { tail -n 40 "$dir/configure.log" "$dir/ffbuild/config.log" >&2; exit 1; }
     run_make "$dir"
     run_make "$dir" install

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/filename.h>
 
@@ -24,6 +25,7 @@
 #include "common/WorkerJob.h"
 #include "image/ImageJob.h"
 #include "ImageFiles.h"
+#include "InProcessConversion.h"
 
 using namespace fixtures;
 
@@ -205,4 +207,38 @@ TEST(EveryFormatInWorker, EverySoundTheProgramReadsConverts)
             EXPECT_GT(result.frames, 0);
             EXPECT_GE(result.channels, 1);
         }
+}
+
+// A sound whose name lies is read as its name says, whatever the process
+// has loaded: a worker started for it loads FFmpeg only for names that may
+// need it, and this process, like the spare worker, has FFmpeg at hand; both
+// give the same outcome and the same bytes.
+TEST(EveryFormatInWorker, ASoundWhoseNameLiesConvertsAlikeWithFfmpegLoadedOrNot)
+{
+    struct Lie
+    {
+        const char* what;
+        const char* name;
+        MakeSource make;
+        Outcome outcome;
+    };
+    const Lie lies[] = {
+        {"AAC in M4A named WAV", "voce-m4a.wav", Copied("voce.m4a"), expected::audio::kSourceDoesNotOpen},
+        {"Ogg Vorbis named WAV", "ogg-vorbis.wav", Sound(SF_FORMAT_OGG | SF_FORMAT_VORBIS),
+         expected::audio::kConverted},
+    };
+    TempFolder folder;
+    ProgramOutput output;
+    for (const Lie& lie : lies)
+    {
+        SCOPED_TRACE(lie.what);
+        const wxString source = folder / lie.name;
+        ASSERT_TRUE(lie.make(source));
+        const wxString result = ProgramOutput::File("Audio", wxFileName(lie.name).GetName() + ".wav");
+        EXPECT_EQ(ConvertAudio({source, "WAV"}, OutputFolder), lie.outcome) << "with FFmpeg loaded";
+        const std::string loaded = FileBytes(result);
+        EndSpareWorker();
+        EXPECT_EQ(ConvertAudioInWorker({source, "WAV"}, WorkerOptions()), lie.outcome) << "in a worker started for it";
+        EXPECT_EQ(FileBytes(result), loaded);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,11 @@
 #include "common/OutputPaths.h"
 #include "InProcessConversion.h"
 #include "ImageFiles.h"
+#include "common/WorkerJob.h"
+#include "image/ImageJob.h"
+#include "image/codec/HeifImage.h"
 #include "image/codec/ImageSize.h"
+#include "image/codec/PixelBudget.h"
 #include "image/codec/PngProfile.h"
 #include "image/codec/SourceStream.h"
 
@@ -40,6 +45,15 @@ std::string WithQuarterTurn(std::string heic)
     heic.replace(pixi, 4, "irot");
     heic[pixi + 4] = 1;
     return heic;
+}
+
+// The rows of a 24-bit bitmap, top first, as one string.
+std::string RowsOf(FIBITMAP* bitmap)
+{
+    std::string rows;
+    for (int y = int(FreeImage_GetHeight(bitmap)); y-- > 0;)
+        rows.append(reinterpret_cast<const char*>(FreeImage_GetScanLine(bitmap, y)), 3 * FreeImage_GetWidth(bitmap));
+    return rows;
 }
 
 class HeifTest : public ::testing::Test
@@ -168,4 +182,56 @@ TEST_F(HeifTest, DamagedFilesAreNotRecognised)
     }
     // The file type box alone says nothing of a size.
     EXPECT_FALSE(ImageSizeByExtension(m_folder / "rotta.heic"));
+}
+
+TEST_F(HeifTest, TilesAndRowsGiveTheSamePixelsOnAnyNumberOfThreads)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned width, height;
+        bool grid;
+    };
+    const Case cases[] = {
+        // A grid of 4 x 3 tiles cropped at the right and the bottom, as
+        // phones store their photos.
+        {"griglia.heic", 250, 180, true},
+        // One picture of three rows of blocks, as heif-enc writes it.
+        {"anelli.heic", 256, 192, false},
+    };
+    ProgramOutput output;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxString source = Fixture(c.name);
+        EXPECT_EQ(FileBytes(source).find("dimg") != std::string::npos, c.grid);
+        // One thread: libheif's own decoder, the tiles in turn.
+        const SourceFile file = SourceFile::Open(source);
+        const FreeImageBitmap alone = DecodeHeif(file, kMaxPixels, 1);
+        ASSERT_TRUE(alone);
+        ASSERT_EQ(FreeImage_GetWidth(alone.get()), c.width);
+        ASSERT_EQ(FreeImage_GetHeight(alone.get()), c.height);
+        ASSERT_EQ(FreeImage_GetBPP(alone.get()), 24u);
+        const std::string expected = RowsOf(alone.get());
+        for (const unsigned threads : {2u, 16u})
+        {
+            const FreeImageBitmap decoded = DecodeHeif(file, kMaxPixels, threads);
+            ASSERT_TRUE(decoded) << threads << " threads";
+            EXPECT_EQ(RowsOf(decoded.get()), expected) << threads << " threads";
+        }
+        // The worker, locked down, with as many cores as it is given.
+        for (const unsigned cores : {1u, 2u, 16u})
+        {
+            WorkerOptions options;
+            options.cores = cores;
+            ASSERT_EQ(ConvertImageInWorker({source, "PNG", std::to_string(c.width), "1"}, options),
+                      expected::image::kConverted)
+                << cores << " cores";
+            const wxString path = ProgramOutput::File("Immagini", wxFileName(c.name).GetName() + ".png");
+            const FreeImageBitmap result = Load(path);
+            ASSERT_TRUE(result) << cores << " cores";
+            EXPECT_EQ(RowsOf(result.get()), expected) << cores << " cores";
+            wxRemoveFile(path);
+        }
+    }
 }
