@@ -14,7 +14,7 @@ constexpr unsigned kLeastBandThreads = 3;
 
 // Each band holds at least this many stored rows: each also decodes a row of
 // MCUs above and below its own, which a taller band spreads thinner.
-constexpr unsigned kBandStoredRows = 256;
+constexpr unsigned kBandStoredRows = 64;
 
 // At most this many bands are decoded ahead of the rows read.
 constexpr unsigned kMostBandsAhead = 16;
@@ -77,7 +77,9 @@ struct JpegBands::Coding
     ErrorJump compressError{};
     bool compressCreated = false;
     BandOutput output{};
-    unsigned frameHeight = 0; // of the frame in `output`; 0: none yet
+    unsigned frameHeight = 0;                 // of the frame in `output`; 0: none yet
+    unsigned openHeight = 0;                  // of the frame open in `decompress`; 0: none
+    jvirt_barray_ptr* coefficients = nullptr; // its arrays
     std::vector<jvirt_barray_ptr> arrays;
     jpeg_decompress_struct decompress{};
     ErrorJump decompressError{};
@@ -169,30 +171,30 @@ bool WriteFrame(const JpegBands::Layout& layout, unsigned height, BandCoding& co
     return true;
 }
 
-// The band's coefficients, with their context, put in a decompressor of the
-// band's frame in buffered-image mode, which then runs the output pass on
-// them as the whole picture's decompressor would; the band's own rows are kept.
-bool ReadBand(const JpegBands::Layout& layout, unsigned band, BandCoding& coding, const BandSink& sink)
+// Opens a frame WriteFrame wrote in the decompressor, in buffered-image
+// mode: its coefficient arrays are then there to be filled, and its output
+// pass may run on them as often as it is started. The rows are set up as the
+// whole picture's.
+bool OpenFrame(const JpegBands::Layout& layout, const JpegBands::Frame& frame, BandCoding& coding)
 {
     jpeg_decompress_struct& info = coding.decompress;
-    const j_common_ptr common = reinterpret_cast<j_common_ptr>(&info);
     if (setjmp(coding.decompressError.jump))
     {
         if (coding.decompressCreated)
             jpeg_abort_decompress(&info);
+        coding.openHeight = 0;
         return false;
     }
     const jpeg_decompress_struct& whole = *layout.whole;
-    const BandRows rows = RowsOfBand(layout, band);
-    const unsigned skipped = (rows.ownMcu - rows.fromMcu) * layout.outputPerMcu;
-    const unsigned own = layout.RowCount(band);
     if (!coding.decompressCreated)
     {
         info.err = JumpingErrors(coding.decompressError);
         jpeg_create_decompress(&info);
         coding.decompressCreated = true;
     }
-    jpeg_mem_src(&info, coding.output.bytes, coding.output.size);
+    jpeg_abort_decompress(&info);
+    coding.openHeight = 0;
+    jpeg_mem_src(&info, frame.bytes.data(), frame.bytes.size());
     jpeg_read_header(&info, TRUE);
     info.jpeg_color_space = whole.jpeg_color_space;
     info.out_color_space = whole.out_color_space;
@@ -206,7 +208,30 @@ bool ReadBand(const JpegBands::Layout& layout, unsigned band, BandCoding& coding
     for (int status = 0; status != JPEG_REACHED_EOI;)
         if ((status = jpeg_consume_input(&info)) == JPEG_SUSPENDED)
             ERREXIT(&info, JERR_INPUT_EOF);
-    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&info);
+    coding.coefficients = jpeg_read_coefficients(&info);
+    if (info.output_width != whole.output_width || info.output_components != whole.output_components)
+        ERREXIT(&info, JERR_BAD_BUFFER_MODE);
+    coding.openHeight = frame.height;
+    return true;
+}
+
+// The band's coefficients, with their context, put in the open frame's
+// arrays; its output pass then runs on them as the whole picture's
+// decompressor would, and the band's own rows are kept.
+bool ReadBand(const JpegBands::Layout& layout, unsigned band, BandCoding& coding, const BandSink& sink)
+{
+    jpeg_decompress_struct& info = coding.decompress;
+    const j_common_ptr common = reinterpret_cast<j_common_ptr>(&info);
+    if (setjmp(coding.decompressError.jump))
+    {
+        jpeg_abort_decompress(&info);
+        coding.openHeight = 0;
+        return false;
+    }
+    const jpeg_decompress_struct& whole = *layout.whole;
+    const BandRows rows = RowsOfBand(layout, band);
+    const unsigned skipped = (rows.ownMcu - rows.fromMcu) * layout.outputPerMcu;
+    const unsigned own = layout.RowCount(band);
     for (int c = 0; c < whole.num_components; ++c)
     {
         const jpeg_component_info& component = whole.comp_info[c];
@@ -216,13 +241,13 @@ bool ReadBand(const JpegBands::Layout& layout, unsigned band, BandCoding& coding
         const JDIMENSION end = std::min<JDIMENSION>(rows.toMcu * v, layout.blockRows[c].size());
         for (JDIMENSION row = rows.fromMcu * v; row < end; ++row)
         {
-            JBLOCKROW into = *info.mem->access_virt_barray(common, coefficients[c], row - rows.fromMcu * v, 1, TRUE);
+            JBLOCKROW into =
+                *info.mem->access_virt_barray(common, coding.coefficients[c], row - rows.fromMcu * v, 1, TRUE);
             std::memcpy(into, layout.blockRows[c][row], width * sizeof(JBLOCK));
         }
     }
     jpeg_start_output(&info, info.input_scan_number);
-    if (info.output_width != whole.output_width || info.output_components != whole.output_components ||
-        info.output_height < skipped + own)
+    if (info.output_height < skipped + own)
         ERREXIT(&info, JERR_BAD_BUFFER_MODE);
     for (unsigned row = 0; row < skipped + own; ++row)
     {
@@ -233,16 +258,29 @@ bool ReadBand(const JpegBands::Layout& layout, unsigned band, BandCoding& coding
             sink.done(row + 1 - skipped);
     }
     // The rows of context below are not needed.
-    jpeg_abort_decompress(&info);
+    jpeg_finish_output(&info);
     return true;
 }
 
-bool DecodeBand(const JpegBands::Layout& layout, unsigned band, BandCoding& coding, const BandSink& sink)
+unsigned FrameHeight(const JpegBands::Layout& layout, unsigned band)
 {
     const BandRows rows = RowsOfBand(layout, band);
-    const unsigned height =
-        std::min(layout.whole->image_height, rows.toMcu * layout.mcuHeight) - rows.fromMcu * layout.mcuHeight;
-    return (coding.frameHeight == height || WriteFrame(layout, height, coding)) && ReadBand(layout, band, coding, sink);
+    return std::min(layout.whole->image_height, rows.toMcu * layout.mcuHeight) - rows.fromMcu * layout.mcuHeight;
+}
+
+// Bands of the same height reuse the frame open for the one before.
+bool DecodeBand(const JpegBands::Layout& layout, const std::vector<JpegBands::Frame>& frames, unsigned band,
+                BandCoding& coding, const BandSink& sink)
+{
+    const unsigned height = FrameHeight(layout, band);
+    if (coding.openHeight != height)
+    {
+        const auto frame = std::find_if(frames.begin(), frames.end(),
+                                        [height](const JpegBands::Frame& f) { return f.height == height; });
+        if (frame == frames.end() || !OpenFrame(layout, *frame, coding))
+            return false;
+    }
+    return ReadBand(layout, band, coding, sink);
 }
 } // namespace
 
@@ -316,6 +354,7 @@ JpegBands::JpegBands(jpeg_decompress_struct& whole, JpegBlockRows blockRows, uns
                unsigned(whole.max_v_samp_factor * DCTSIZE) / whole.scale_denom,
                std::size_t(whole.output_width) * unsigned(whole.output_components),
                width},
+      m_readerCoding(std::make_unique<Coding>()), m_frames(WriteFrames(m_layout, *m_readerCoding)),
       m_slots(std::min({threads + 1, kMostBandsAhead, m_layout.Bands()})),
       m_helpers(std::min(threads, m_layout.Bands()) - 1, [this] { Work(); })
 {
@@ -328,6 +367,24 @@ JpegBands::~JpegBands()
         m_stopped = true;
     }
     m_changed.notify_all();
+}
+
+// The few heights of frame the bands need (the first and last bands' differ
+// from the others'), written once on this thread; a frame libjpeg cannot
+// write is left out, and the bands that need it fail.
+std::vector<JpegBands::Frame> JpegBands::WriteFrames(const Layout& layout, Coding& coding)
+{
+    std::vector<Frame> frames;
+    coding.arrays.resize(std::size_t(layout.whole->num_components));
+    for (unsigned band = 0; band < layout.Bands(); ++band)
+    {
+        const unsigned height = FrameHeight(layout, band);
+        if (std::any_of(frames.begin(), frames.end(), [height](const Frame& frame) { return frame.height == height; }))
+            continue;
+        if (WriteFrame(layout, height, coding))
+            frames.push_back({height, {coding.output.bytes, coding.output.bytes + coding.output.size}});
+    }
+    return frames;
 }
 
 bool JpegBands::Startable(unsigned band) const
@@ -364,7 +421,7 @@ void JpegBands::Decode(unsigned band, Coding& coding)
                           [&](unsigned end) { ScaleAcross(end, coding, slot); }};
     if (m_layout.width)
         coding.chunk.resize(m_layout.rowSize * kChunkRows);
-    const bool decoded = DecodeBand(m_layout, band, coding, m_layout.width ? scaled : kept);
+    const bool decoded = DecodeBand(m_layout, m_frames, band, coding, m_layout.width ? scaled : kept);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         slot.band = band;
@@ -410,8 +467,6 @@ const JpegBands::Slot* JpegBands::TakeBand(unsigned band)
     {
         ++m_nextToDecode;
         lock.unlock();
-        if (!m_readerCoding)
-            m_readerCoding = std::make_unique<Coding>();
         Decode(band, *m_readerCoding);
         lock.lock();
     }

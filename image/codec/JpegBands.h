@@ -79,6 +79,13 @@ public:
         unsigned RowCount(unsigned band) const;
     };
 
+    // A sequential JPEG of the whole picture's frame, `height` rows high.
+    struct Frame
+    {
+        unsigned height;
+        std::vector<JOCTET> bytes;
+    };
+
 private:
     static constexpr unsigned kNoBand = ~0u;
 
@@ -95,15 +102,18 @@ private:
     void ScaleAcross(unsigned end, Coding& coding, Slot& slot) const;
     const Slot* TakeBand(unsigned band);
 
+    static std::vector<Frame> WriteFrames(const Layout& layout, Coding& coding);
+
     const Layout m_layout;
+    // The reader's own, for the frames and the bands it decodes itself.
+    std::unique_ptr<Coding> m_readerCoding;
+    const std::vector<Frame> m_frames;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     unsigned m_nextToDecode = 0;
     unsigned m_taken = 0; // bands the reader is done with
     bool m_stopped = false;
-    // The reader's own, for the bands it decodes itself.
-    std::unique_ptr<Coding> m_readerCoding;
     const Slot* m_current = nullptr;
     unsigned m_currentBand = 0;
     unsigned m_rowInBand = 0;
