@@ -7,10 +7,11 @@
 
 namespace
 {
-// Fewer threads than this decode the whole picture in one output pass: the
-// bands' rows of context and their copies of the coefficients cost more
-// than the output pass that the extra threads save.
-constexpr unsigned kLeastBandThreads = 3;
+// Fewer threads than this decode the whole picture in one output pass: on
+// two or three cores the bands' rows of context and copies of the
+// coefficients, and their threads beside the scaling, cost a 17.9-megapixel
+// photo's conversion more than they save; from four on they save.
+constexpr unsigned kLeastBandThreads = 4;
 
 // Each band holds at least this many stored rows: each also decodes a row of
 // MCUs above and below its own, which a taller band spreads thinner.
