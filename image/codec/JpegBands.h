@@ -26,8 +26,8 @@ using JpegBlockRows = std::vector<std::vector<JBLOCKROW>>;
 
 // Whether the output pass of the JPEG whose headers `whole` has read, set up
 // for its output, is run in bands on `threads` threads: a progressive JPEG of
-// 8-bit samples, tall enough for two bands, on enough threads for the bands'
-// own coding to pay.
+// 8-bit samples, tall enough for two bands, on enough threads for the bands
+// to pay.
 bool SuitsJpegBands(const jpeg_decompress_struct& whole, unsigned threads);
 
 // Whether every scan of every coefficient has been read: otherwise libjpeg
