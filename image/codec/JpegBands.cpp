@@ -54,6 +54,7 @@ boolean GrowOutput(j_compress_ptr info)
 {
     auto* output = reinterpret_cast<BandOutput*>(info->dest);
     auto* grown = static_cast<JOCTET*>(std::realloc(output->bytes, output->capacity * 2));
+    // libjpeg's error exit leaves the old bytes to the destructor.
     if (!grown)
         ERREXIT1(info, JERR_OUT_OF_MEMORY, 1);
     output->bytes = grown;
@@ -68,10 +69,10 @@ void EndOutput(j_compress_ptr info)
     auto* output = reinterpret_cast<BandOutput*>(info->dest);
     output->size = output->capacity - output->manager.free_in_buffer;
 }
-
 } // namespace
 
-// What one band's decode holds; each thread keeps one over its bands.
+// What decoding bands holds; each thread keeps one over its bands. The
+// reader's also writes the frames, before the threads start.
 struct JpegBands::Coding
 {
     jpeg_compress_struct compress{};
