@@ -122,8 +122,10 @@ struct JpegRows::Decoder
         return true;
     }
 
-    // As Start, for a progressive JPEG whose output pass runs in bands on
-    // `threads` threads; false when it is not one.
+    // As Start, for a progressive JPEG whose output pass may run in bands on
+    // `threads` threads: every scan is read in buffered-image mode, and the
+    // output pass is left to the bands where every coefficient came, or runs
+    // here on the whole picture otherwise. False when it is not such a JPEG.
     bool StartInBands(const SourceFile& file, unsigned scale, unsigned threads)
     {
         Attach(file);
@@ -133,19 +135,44 @@ struct JpegRows::Decoder
         ReadHeaders(scale);
         if (!SuitsJpegBands(info, threads))
             return false;
-        jpeg_calc_output_dimensions(&info);
+        info.buffered_image = TRUE;
+        jpeg_start_decompress(&info);
+        for (int status = 0; status != JPEG_REACHED_EOI;)
+            if ((status = jpeg_consume_input(&info)) == JPEG_SUSPENDED)
+                return false;
         jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&info);
+        PrepareRows();
         if (!HasEveryCoefficient(info))
-            return false;
+        {
+            jpeg_start_output(&info, info.input_scan_number);
+            return true;
+        }
         blockRows = BlockRowsOf(info);
         FindBlockRows(info, coefficients, blockRows);
-        PrepareRows();
         return true;
     }
 
-    // Colour and grey rows are scaled across to `width` (unless 0) in the bands.
+    // Once a band has failed: the whole picture's own output pass, from the
+    // top, past the rows already read.
+    bool ReadOnWhole(std::uint8_t* passed)
+    {
+        bands.reset();
+        bandFailed = false;
+        if (setjmp(error.jump))
+            return false;
+        jpeg_start_output(&info, info.input_scan_number);
+        for (unsigned row = 0; row < rowsRead; ++row)
+            if (!ReadRows(1, &passed))
+                return false;
+        return true;
+    }
+
+    // Colour and grey rows are scaled across to `width` (unless 0) in the
+    // bands; none start when the output pass runs here.
     void StartBands(unsigned threads, unsigned width)
     {
+        if (blockRows.empty())
+            return;
         if (width >= info.output_width || info.out_color_space == JCS_CMYK)
             width = 0;
         bands = std::make_unique<JpegBands>(info, std::move(blockRows), threads, width);
@@ -291,6 +318,8 @@ struct JpegRows::Decoder
         if (info.output_scanline == info.output_height)
         {
             KeepLateMarkers();
+            if (info.buffered_image)
+                jpeg_finish_output(&info);
             jpeg_finish_decompress(&info);
         }
         return true;
@@ -307,7 +336,7 @@ std::unique_ptr<JpegRows> JpegRows::Open(const SourceFile& file, unsigned scale,
     if (!decoder->IsKnownKind())
         return nullptr;
     const unsigned rowWidth = decoder->RowWidth();
-    return std::unique_ptr<JpegRows>(new JpegRows(std::move(decoder), scale, rowWidth));
+    return std::unique_ptr<JpegRows>(new JpegRows(std::move(decoder), rowWidth));
 }
 
 std::optional<PixelSize> JpegStoredSize(const SourceFile& file)
@@ -318,8 +347,8 @@ std::optional<PixelSize> JpegStoredSize(const SourceFile& file)
     return PixelSize{decoder.info.image_width, decoder.info.image_height};
 }
 
-JpegRows::JpegRows(std::unique_ptr<Decoder> decoder, unsigned scale, unsigned rowWidth)
-    : m_decoder(std::move(decoder)), m_scale(scale), m_rowWidth(rowWidth)
+JpegRows::JpegRows(std::unique_ptr<Decoder> decoder, unsigned rowWidth)
+    : m_decoder(std::move(decoder)), m_rowWidth(rowWidth)
 {
 }
 
@@ -358,24 +387,16 @@ bool JpegRows::Read(unsigned count, std::uint8_t* const* rows)
     return TakeOverFromBands() && Read(count - done, rows + done);
 }
 
-// A band that could not be coded again alone: one decoder from the top takes
-// over, past the rows already read, and scales across what the bands did.
+// A band libjpeg failed on: the whole picture's output pass takes over, and
+// the rows the bands would have scaled across are scaled here.
 bool JpegRows::TakeOverFromBands()
 {
-    const SourceFile& file = *m_decoder->input.file;
-    const unsigned read = m_decoder->rowsRead;
     const unsigned width = m_decoder->acrossTo;
-    auto decoder = std::make_unique<Decoder>();
-    if (!decoder->Start(file, m_scale) || !decoder->IsKnownKind())
+    m_wide.resize(std::size_t(m_decoder->info.output_width) * 3);
+    if (!m_decoder->ReadOnWhole(m_wide.data()))
         return false;
-    m_wide.resize(std::size_t(decoder->info.output_width) * 3);
-    std::uint8_t* const wide[] = {m_wide.data()};
-    for (unsigned row = 0; row < read; ++row)
-        if (!decoder->Read(1, wide))
-            return false;
     if (width)
-        m_across = std::make_unique<RowsAcross>(decoder->info.output_width, width);
-    m_decoder = std::move(decoder);
+        m_across = std::make_unique<RowsAcross>(m_decoder->info.output_width, width);
     return true;
 }
 

@@ -51,12 +51,11 @@ public:
     struct Decoder;
 
 private:
-    JpegRows(std::unique_ptr<Decoder> decoder, unsigned scale, unsigned rowWidth);
+    JpegRows(std::unique_ptr<Decoder> decoder, unsigned rowWidth);
     bool TakeOverFromBands();
     bool ReadAcross(unsigned count, std::uint8_t* const* rows);
 
     std::unique_ptr<Decoder> m_decoder;
-    const unsigned m_scale;
     const unsigned m_rowWidth;
     // Once a band has failed: a whole row, and its scaling across.
     std::vector<std::uint8_t> m_wide;
