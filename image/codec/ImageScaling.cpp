@@ -460,6 +460,31 @@ FreeImageBitmap AcrossThenDownAsRead(const RowSource& read, PixelSize size, unsi
 }
 } // namespace
 
+FreeImageBitmap ScaleWholeDown(const RowSource& read, PixelSize size, int height, FIBITMAP* like, unsigned cores)
+{
+    FreeImageBitmap whole = Allocate24(size.width, size.height, like);
+    if (!whole || !ReadInto(read, whole.get()))
+        return nullptr;
+    return ScaleWithLanczos(std::move(whole), int(size.width), height, cores);
+}
+
+struct RowsAcross::Filter
+{
+    Filter(unsigned width, unsigned newWidth) : taps(LanczosTaps(width, newWidth)), across(3, width, taps) {}
+
+    const Taps taps;
+    AcrossFilter across;
+};
+
+RowsAcross::RowsAcross(unsigned width, unsigned newWidth) : m_filter(std::make_unique<Filter>(width, newWidth)) {}
+
+RowsAcross::~RowsAcross() = default;
+
+void RowsAcross::Scale(const BYTE* const* in, BYTE* const* out, unsigned count)
+{
+    m_filter->across.Filter(in, out, count);
+}
+
 FreeImageBitmap ScaleWithLanczos(FreeImageBitmap image, int width, int height, unsigned cores, TurnAfter turn)
 {
     const unsigned newWidth = static_cast<unsigned>(width);

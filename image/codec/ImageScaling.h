@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "image/codec/FreeImageBitmap.h"
 #include "common/PixelSize.h"
@@ -40,3 +41,30 @@ using RowSource = std::function<bool(unsigned count, BYTE* const* rows)>;
 // takes `like`'s metadata.
 FreeImageBitmap ScaleRowsWithLanczos(const RowSource& read, PixelSize size, int width, int height, FIBITMAP* like,
                                      unsigned cores = 0, TurnAfter turn = TurnAfter::None);
+
+// Reads a 24-bit picture of `size` whole from `read`, then scales it to
+// `height` rows with the pass down of ScaleWithLanczos on up to `cores`
+// cores: for rows that come faster than the one thread of
+// ScaleRowsWithLanczos's pass down keeps up with. Null when reading or
+// scaling fails.
+FreeImageBitmap ScaleWholeDown(const RowSource& read, PixelSize size, int height, FIBITMAP* like, unsigned cores = 0);
+
+// The pass across of ScaleRowsWithLanczos alone, for rows scaled where they
+// are decoded: each 24-bit row `width` wide becomes the row `newWidth` wide
+// that the pass across makes of it, so that rows scaled so and handed to
+// ScaleRowsWithLanczos as a picture `newWidth` wide give the same result.
+// One per thread.
+class RowsAcross
+{
+public:
+    RowsAcross(unsigned width, unsigned newWidth);
+    ~RowsAcross();
+    RowsAcross(const RowsAcross&) = delete;
+    RowsAcross& operator=(const RowsAcross&) = delete;
+
+    void Scale(const BYTE* const* in, BYTE* const* out, unsigned count);
+
+private:
+    struct Filter;
+    std::unique_ptr<Filter> m_filter;
+};

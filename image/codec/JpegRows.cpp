@@ -1,40 +1,16 @@
 #include "image/codec/JpegRows.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "image/FreeImageInclude.h"
 #include "image/codec/CmykToSrgb.h"
-
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-#include <jerror.h>
+#include "image/codec/JpegBands.h"
+#include "image/codec/JpegErrorJump.h"
 
 namespace
 {
-// libjpeg reports a fatal error by calling error_exit, which must not
-// return; it jumps back to the setjmp of the call into libjpeg that failed.
-// Only libjpeg's own C frames lie between the two.
-struct ErrorJump
-{
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void JumpOnError(j_common_ptr info)
-{
-    // FreeImage's loader reads past markers libjpeg does not know.
-    if (info->err->msg_code == JERR_UNKNOWN_MARKER)
-        return;
-    std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1);
-}
-
-// Warnings (a truncated file, corrupt data that libjpeg mends) go nowhere:
-// the worker has no one to tell.
-void IgnoreMessage(j_common_ptr) {}
-
 // The source's bytes, read at offsets. Past the end, a fake end-of-image
 // marker lets libjpeg finish a truncated file, as FreeImage's reader does.
 constexpr std::size_t kInputBufferSize = 64 * 1024;
@@ -89,12 +65,6 @@ void SkipInput(j_decompress_ptr info, long count)
 
 void EndInput(j_decompress_ptr) {}
 
-void GreyToBytes(const JSAMPLE* grey, std::uint8_t* out, unsigned width)
-{
-    for (unsigned x = 0; x < width; ++x, out += 3)
-        out[0] = out[1] = out[2] = grey[x];
-}
-
 // libjpeg-turbo writes colour in FreeImage's order itself.
 constexpr J_COLOR_SPACE kColourOrder = FI_RGBA_RED == 2 ? JCS_EXT_BGR : JCS_RGB;
 } // namespace
@@ -111,18 +81,23 @@ struct JpegRows::Decoder
     // How many of the saved markers came before the first scan.
     std::size_t headerMarkers = 0;
     std::vector<std::uint8_t> lateMarkers;
+    // A progressive JPEG's output pass in bands, once every coefficient is read.
+    JpegBlockRows blockRows;
+    std::unique_ptr<JpegBands> bands;
+    unsigned rowsRead = 0;
+    bool bandFailed = false;
+    unsigned acrossTo = 0;
 
     ~Decoder()
     {
+        bands.reset();
         if (created)
             jpeg_destroy_decompress(&info);
     }
 
     void Attach(const SourceFile& file)
     {
-        info.err = jpeg_std_error(&error.manager);
-        error.manager.error_exit = JumpOnError;
-        error.manager.output_message = IgnoreMessage;
+        info.err = JumpingErrors(error);
         input.manager = {nullptr, 0, StartInput, FillInput, SkipInput, jpeg_resync_to_restart, EndInput};
         input.file = &file;
     }
@@ -141,9 +116,70 @@ struct JpegRows::Decoder
         if (setjmp(error.jump))
             return false;
         Create();
-        SetUp(scale);
+        ReadHeaders(scale);
+        jpeg_start_decompress(&info);
+        PrepareRows();
         return true;
     }
+
+    // As Start, for a progressive JPEG whose output pass may run in bands on
+    // `threads` threads: every scan is read in buffered-image mode, and the
+    // output pass is left to the bands where every coefficient came, or runs
+    // here on the whole picture otherwise. False when it is not such a JPEG.
+    bool StartInBands(const SourceFile& file, unsigned scale, unsigned threads)
+    {
+        Attach(file);
+        if (setjmp(error.jump))
+            return false;
+        Create();
+        ReadHeaders(scale);
+        if (!SuitsJpegBands(info, threads))
+            return false;
+        info.buffered_image = TRUE;
+        jpeg_start_decompress(&info);
+        for (int status = 0; status != JPEG_REACHED_EOI;)
+            if ((status = jpeg_consume_input(&info)) == JPEG_SUSPENDED)
+                return false;
+        jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&info);
+        PrepareRows();
+        if (!HasEveryCoefficient(info))
+        {
+            jpeg_start_output(&info, info.input_scan_number);
+            return true;
+        }
+        blockRows = BlockRowsOf(info);
+        FindBlockRows(info, coefficients, blockRows);
+        return true;
+    }
+
+    // Once a band has failed: the whole picture's own output pass, from the
+    // top, past the rows already read.
+    bool ReadOnWhole(std::uint8_t* passed)
+    {
+        bands.reset();
+        bandFailed = false;
+        if (setjmp(error.jump))
+            return false;
+        jpeg_start_output(&info, info.input_scan_number);
+        for (unsigned row = 0; row < rowsRead; ++row)
+            if (!ReadRows(1, &passed))
+                return false;
+        return true;
+    }
+
+    // Colour and grey rows are scaled across to `width` (unless 0) in the
+    // bands; none start when the output pass runs here.
+    void StartBands(unsigned threads, unsigned width)
+    {
+        if (blockRows.empty())
+            return;
+        if (width >= info.output_width || info.out_color_space == JCS_CMYK)
+            width = 0;
+        bands = std::make_unique<JpegBands>(info, std::move(blockRows), threads, width);
+        acrossTo = width;
+    }
+
+    unsigned RowWidth() const { return acrossTo ? acrossTo : info.output_width; }
 
     // The headers up to the first scan, and nothing allocated for the frame.
     bool ReadHeader(const SourceFile& file)
@@ -155,7 +191,7 @@ struct JpegRows::Decoder
         return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
     }
 
-    void SetUp(unsigned scale)
+    void ReadHeaders(unsigned scale)
     {
         jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
         for (int n = 0; n < 16; ++n)
@@ -168,7 +204,11 @@ struct JpegRows::Decoder
         info.dct_method = JDCT_ISLOW;
         if (info.out_color_space == JCS_RGB)
             info.out_color_space = kColourOrder;
-        jpeg_start_decompress(&info);
+    }
+
+    // The output size and colour known.
+    void PrepareRows()
+    {
         if (info.out_color_space == JCS_CMYK || info.out_color_space == JCS_GRAYSCALE)
             row.resize(std::size_t(info.output_width) * unsigned(info.output_components));
         if (info.out_color_space == JCS_CMYK)
@@ -200,7 +240,42 @@ struct JpegRows::Decoder
     {
         if (setjmp(error.jump))
             return false;
-        return ReadRows(count, rows);
+        return bands ? ReadBands(count, rows) : ReadRows(count, rows);
+    }
+
+    // Grey or CMYK samples made 24-bit.
+    void Widen(const JSAMPLE* samples, std::uint8_t* into) const
+    {
+        if (cmykToSrgb)
+            cmykToSrgb->Convert(samples, into, info.output_width);
+        else
+            GreyToBytes(samples, into, info.output_width);
+    }
+
+    bool ReadBands(unsigned count, std::uint8_t* const* rows)
+    {
+        for (unsigned done = 0; done < count; ++done, ++rowsRead)
+        {
+            if (rowsRead >= info.output_height)
+                return false;
+            const JSAMPLE* samples = bands->NextRow();
+            if (!samples)
+            {
+                bandFailed = true;
+                return false;
+            }
+            if (row.empty() || acrossTo)
+                std::memcpy(rows[done], samples, std::size_t(RowWidth()) * 3);
+            else
+                Widen(samples, rows[done]);
+        }
+        if (rowsRead == info.output_height)
+        {
+            KeepLateMarkers();
+            bands.reset();
+            jpeg_finish_decompress(&info);
+        }
+        return true;
     }
 
     void KeepLateMarkers()
@@ -235,10 +310,7 @@ struct JpegRows::Decoder
             JSAMPROW into = row.data();
             if (jpeg_read_scanlines(&info, &into, 1) != 1)
                 return false;
-            if (cmykToSrgb)
-                cmykToSrgb->Convert(into, rows[done], info.output_width);
-            else
-                GreyToBytes(into, rows[done], info.output_width);
+            Widen(into, rows[done]);
             ++done;
         }
         // As FreeImage's loader, which fails a file whose end is broken.
@@ -246,18 +318,25 @@ struct JpegRows::Decoder
         if (info.output_scanline == info.output_height)
         {
             KeepLateMarkers();
+            if (info.buffered_image)
+                jpeg_finish_output(&info);
             jpeg_finish_decompress(&info);
         }
         return true;
     }
 };
 
-std::unique_ptr<JpegRows> JpegRows::Open(const SourceFile& file, unsigned scale)
+std::unique_ptr<JpegRows> JpegRows::Open(const SourceFile& file, unsigned scale, unsigned threads, unsigned width)
 {
     auto decoder = std::make_unique<Decoder>();
-    if (!decoder->Start(file, scale) || !decoder->IsKnownKind())
+    if (decoder->StartInBands(file, scale, threads))
+        decoder->StartBands(threads, width);
+    else if (!(decoder = std::make_unique<Decoder>())->Start(file, scale))
         return nullptr;
-    return std::unique_ptr<JpegRows>(new JpegRows(std::move(decoder)));
+    if (!decoder->IsKnownKind())
+        return nullptr;
+    const unsigned rowWidth = decoder->RowWidth();
+    return std::unique_ptr<JpegRows>(new JpegRows(std::move(decoder), rowWidth));
 }
 
 std::optional<PixelSize> JpegStoredSize(const SourceFile& file)
@@ -268,13 +347,26 @@ std::optional<PixelSize> JpegStoredSize(const SourceFile& file)
     return PixelSize{decoder.info.image_width, decoder.info.image_height};
 }
 
-JpegRows::JpegRows(std::unique_ptr<Decoder> decoder) : m_decoder(std::move(decoder)) {}
+JpegRows::JpegRows(std::unique_ptr<Decoder> decoder, unsigned rowWidth)
+    : m_decoder(std::move(decoder)), m_rowWidth(rowWidth)
+{
+}
 
 JpegRows::~JpegRows() = default;
 
 PixelSize JpegRows::Size() const
 {
     return {m_decoder->info.output_width, m_decoder->info.output_height};
+}
+
+unsigned JpegRows::RowWidth() const
+{
+    return m_rowWidth;
+}
+
+bool JpegRows::InBands() const
+{
+    return m_decoder->bands != nullptr;
 }
 
 bool JpegRows::IsCmyk() const
@@ -284,7 +376,40 @@ bool JpegRows::IsCmyk() const
 
 bool JpegRows::Read(unsigned count, std::uint8_t* const* rows)
 {
-    return m_decoder->Read(count, rows);
+    if (m_across)
+        return ReadAcross(count, rows);
+    const unsigned before = m_decoder->rowsRead;
+    if (m_decoder->Read(count, rows))
+        return true;
+    if (!m_decoder->bandFailed)
+        return false;
+    const unsigned done = m_decoder->rowsRead - before;
+    return TakeOverFromBands() && Read(count - done, rows + done);
+}
+
+// A band libjpeg failed on: the whole picture's output pass takes over, and
+// the rows the bands would have scaled across are scaled here.
+bool JpegRows::TakeOverFromBands()
+{
+    const unsigned width = m_decoder->acrossTo;
+    m_wide.resize(std::size_t(m_decoder->info.output_width) * 3);
+    if (!m_decoder->ReadOnWhole(m_wide.data()))
+        return false;
+    if (width)
+        m_across = std::make_unique<RowsAcross>(m_decoder->info.output_width, width);
+    return true;
+}
+
+bool JpegRows::ReadAcross(unsigned count, std::uint8_t* const* rows)
+{
+    std::uint8_t* const wide[] = {m_wide.data()};
+    for (unsigned done = 0; done < count; ++done)
+    {
+        if (!m_decoder->Read(1, wide))
+            return false;
+        m_across->Scale(wide, rows + done, 1);
+    }
+    return true;
 }
 
 const std::vector<std::uint8_t>& JpegRows::LateMarkers() const

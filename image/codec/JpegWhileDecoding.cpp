@@ -8,6 +8,7 @@
 #include "image/ImageOutcomes.h"
 #include "image/codec/ColourProfile.h"
 #include "image/codec/FreeImageBitmap.h"
+#include "image/codec/HelperThreads.h"
 #include "image/codec/ImageHeader.h"
 #include "image/codec/ImageScaling.h"
 #include "image/codec/ImageSize.h"
@@ -51,11 +52,13 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
         return std::nullopt;
     const unsigned scale = JpegDecodeScale(upright, width, *height);
     FreeImageBitmap header = JpegHeaderBitmap(file, LoadFlags(FIF_JPEG, upright, width));
-    const std::unique_ptr<JpegRows> rows = JpegRows::Open(file, scale);
     // Scaled as stored, then turned, as ScaleUpright does.
     const bool quarter = SwapsSides(layout->orientation);
     const int storedWidth = quarter ? *height : width;
     const int storedHeight = quarter ? width : *height;
+    // A picture turned a quarter is scaled down first, which the bands leave to the filter.
+    const std::unique_ptr<JpegRows> rows =
+        JpegRows::Open(file, scale, ThreadCount(cores), quarter ? 0 : unsigned(storedWidth));
     if (!header || !rows || rows->Size().width != FreeImage_GetWidth(header.get()) ||
         rows->Size().height != FreeImage_GetHeight(header.get()) ||
         static_cast<unsigned>(storedWidth) > rows->Size().width ||
@@ -68,8 +71,12 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
 
     ReportProgress(progress, Stage::Converting);
     const auto read = [&rows](unsigned count, BYTE* const* into) { return rows->Read(count, into); };
-    FreeImageBitmap image = ScaleRowsWithLanczos(read, rows->Size(), storedWidth, storedHeight, header.get(), cores,
-                                                 quarter ? TurnAfter::Quarter : TurnAfter::None);
+    // Rows scaled across in bands come all at once after the last scan.
+    FreeImageBitmap image =
+        rows->RowWidth() == unsigned(storedWidth) && rows->RowWidth() < rows->Size().width
+            ? ScaleWholeDown(read, {rows->RowWidth(), rows->Size().height}, storedHeight, header.get(), cores)
+            : ScaleRowsWithLanczos(read, rows->Size(), storedWidth, storedHeight, header.get(), cores,
+                                   quarter ? TurnAfter::Quarter : TurnAfter::None);
     if (!image)
         return ImageOutcome(ImageEnding::UnreadableSource);
     // FreeImage's own load keeps the metadata of markers met between scans.
