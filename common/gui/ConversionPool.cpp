@@ -52,7 +52,7 @@ struct ConversionPool::Slot
 // The conversions the first workers take are found first, so that the
 // memory is shared among as many as will run: a lone file gets the budget.
 ConversionPool::ConversionPool(ConversionSource source, size_t limit)
-    : m_source(std::move(source)), m_limit(std::max<size_t>(limit, 1))
+    : m_source(std::move(source)), m_limit(std::max<size_t>(limit, 1)), m_cores(m_limit)
 {
     FindWaiting(m_limit);
     ShareMemory(AvailableMemory() / 2);
@@ -204,18 +204,19 @@ bool ConversionPool::Advance()
     return running == 0 && (m_cancelled || (m_sourceDone && m_next == m_slots.size()));
 }
 
-// The limit is the machine's cores: the conversions that will run side by
-// side share them. The waiting ones count the one about to start, so at
-// least one runs and each gets at least one core. A lone conversion gets
-// them all; in a batch each keeps one core busy, as more threads per worker
-// would only take turns on the same cores.
+// The cores the run was given are shared by the conversions that run side
+// by side, at most the limit. The waiting ones count the one about to
+// start, so at least one runs and each gets at least one core. A lone
+// conversion gets them all; in a batch each keeps its share busy: one core
+// where as many run as there are cores, more where the memory lets fewer
+// run at once, so that no core idles behind the budget.
 unsigned ConversionPool::CoresEach(size_t running) const
 {
-    // A source not yet done may give a conversion for every core.
+    // A source not yet done may give a conversion for every worker.
     const size_t waiting = std::count_if(m_slots.begin() + static_cast<std::ptrdiff_t>(m_next), m_slots.end(),
                                          [](const std::unique_ptr<Slot>& slot) { return !slot->started; }) +
                            (m_sourceDone ? 0 : m_limit);
-    return static_cast<unsigned>(m_limit / std::min(m_limit, running + waiting));
+    return static_cast<unsigned>(m_cores / std::min(m_limit, running + waiting));
 }
 
 void ConversionPool::Cancel()

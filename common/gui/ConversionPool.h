@@ -20,9 +20,10 @@
 // are running. The source is asked for enough to keep every worker busy
 // first, then for more for a moment, so that the count of files found grows
 // while they convert; a walk of a large folder thus never comes before the
-// first conversion. The limit is also the number of cores the running
-// conversions share, and they share one memory budget. Each worker is
-// supervised by a thread of its own, which only waits for it.
+// first conversion. The limit it is given is also the number of cores the
+// running conversions share; they share one memory budget too, which may
+// let fewer run at once, each on more cores. Each worker is supervised by a
+// thread of its own, which only waits for it.
 class ConversionPool
 {
 public:
@@ -79,6 +80,8 @@ private:
     bool m_sourceDone = false;
     std::vector<std::unique_ptr<Slot>> m_slots;
     size_t m_limit;
+    // The width the run was given: the cores its conversions share.
+    size_t m_cores;
     std::uint64_t m_memoryEach = 0;
     size_t m_next = 0;
     std::atomic<bool> m_cancelled{false};

@@ -5,6 +5,7 @@
 #include "gui/GuiTesting.h"
 
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -740,6 +741,34 @@ TEST(Batch, SharesTheBudgetOfARunFedAsItGoes)
                 EXPECT_GE(pool.MemoryEach(), std::min<std::uint64_t>(budget - budget / 4, kWorkerMemoryLimit));
             }
         }
+}
+
+// However few workers the memory lets run at once, the conversions running
+// share every core the run was given: fewer workers each get more.
+TEST(Batch, SharesEveryCoreAmongTheWorkersTheMemoryLetsRun)
+{
+    for (const size_t width : kPoolWidths)
+    {
+        SCOPED_TRACE(testing::Message() << width << " wide");
+        std::mutex mutex;
+        std::vector<unsigned> cores;
+        std::vector<PlannedConversion> conversions;
+        for (size_t i = 0; i < 2 * width; ++i)
+            conversions.push_back({"foto.png",
+                                   [&](const WorkerOptions& options) {
+                                       const std::lock_guard<std::mutex> lock(mutex);
+                                       cores.push_back(options.cores);
+                                       return Outcome();
+                                   },
+                                   std::nullopt});
+        ConversionPool pool(std::move(conversions), width);
+        const size_t atOnce = pool.AtOnce();
+        ASSERT_GE(atOnce, 1u);
+        while (!pool.Advance())
+            pool.AwaitEnd(std::chrono::hours(24));
+        ASSERT_EQ(cores.size(), 2 * width);
+        EXPECT_EQ(cores.front(), width / atOnce) << atOnce << " at once";
+    }
 }
 
 // A batch of short files waits for no tick between them: each end wakes the
