@@ -55,12 +55,14 @@ fi
 if [[ sounds =~ $ONLY ]]; then
     echo "Making $SOUNDS one-second clips of speech (espeak-ng)..."
     text="Promemoria per domani: chiamare il fornitore alle nove, poi la riunione sul bilancio."
-    for _ in $(seq $(( SOUNDS / 8 + 1 ))); do echo "$text"; done >"$WORK/speech.txt"
+    # About six seconds a line: enough speech for a different second in every clip.
+    for _ in $(seq $(( SOUNDS / 5 + 1 ))); do echo "$text"; done >"$WORK/speech.txt"
     espeak-ng -v it -s 150 -f "$WORK/speech.txt" -w "$WORK/speech-raw.wav"
     sox "$WORK/speech-raw.wav" -r 44100 -c 1 -b 16 "$WORK/speech.wav"
     for i in $(seq -w 1 "$SOUNDS"); do
         sox "$WORK/speech.wav" "$WORK/sounds/voce$i.wav" trim "$(( 10#$i - 1 ))" 1
     done
+    [ "$(soxi -D "$WORK/sounds/voce$SOUNDS.wav")" = 1.000000 ] || { echo "the speech ran short" >&2; exit 1; }
 fi
 
 # name | files | files per round | command, with N for the cores of the pinning
