@@ -4,7 +4,7 @@
 # peers running as many processes at once as the program runs workers, at
 # two core counts (see bench-cores.sh), each pinning holding the program and
 # its peers alike:
-# - 20 camera-size photos (6000 x 4000 JPEGs) to "JPG" and "PNG" at width
+# - FILES camera-size photos (6000 x 4000 JPEGs) to "JPG" and "PNG" at width
 #   2000, against N ImageMagick processes at once (xargs -P N, N the cores of
 #   the pinning), vipsthumbnail given all the files, and N vipsthumbnail
 #   processes at once;
@@ -13,13 +13,13 @@
 # Prints medians of interleaved rounds, files per second and the ratios
 # ours / peer of the times (below 1.0 means ours is faster).
 #
-#   scripts/bench-batch.sh            (RUNS=3 FILES=20 SOUNDS=200 PINS="2 all" BUILD_DIR=build/bench by default)
+#   scripts/bench-batch.sh            (RUNS=3 SOUNDS=200 PINS="2 all" BUILD_DIR=build/bench by default;
+#                                     FILES twice the machine's cores, at least 20)
 #   ONLY=sounds scripts/bench-batch.sh   (only the batches whose names match: jpg, png, sounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-3}
-FILES=${FILES:-20}
 SOUNDS=${SOUNDS:-200}
 BUILD_DIR=${BUILD_DIR:-build/bench}
 ONLY=${ONLY:-.}
@@ -28,6 +28,9 @@ scripts/install-deps.sh imagemagick libvips-tools lame sox espeak-ng python3 uti
 . scripts/bench-photos.sh
 # shellcheck source=scripts/bench-cores.sh
 . scripts/bench-cores.sh
+# Two whole rounds of workers on every core: with fewer files than that, the
+# last workers run alone and the batch measures its tail.
+FILES=${FILES:-$(( MACHINE_CORES * 2 > 20 ? MACHINE_CORES * 2 : 20 ))}
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target bench_batch_convert --parallel 2 >/dev/null

@@ -2,7 +2,8 @@
 # Sourced by the benchmarks that run each job at two core counts: the
 # pinnings, for taskset -c, that every timed command runs under, the
 # program's and its peers' alike. PINS lists them: a number of cores, or
-# "all" for every core this script may use (by default "2 all").
+# "all" for every core this script may use (by default "2 all"; on a
+# two-core machine, "1 2"). A count given twice is run once.
 # PIN_NAMES[i] says how many cores PIN_CPUS[i] holds; PIN_COUNTS[i] is that
 # number.
 
@@ -17,6 +18,7 @@ for pin in ${PINS:-2 all}; do
         echo "PINS: $pin cores asked, ${#allowed_cpus[@]} to be had" >&2
         exit 1
     fi
+    [[ " ${PIN_COUNTS[*]} " != *" $count "* ]] || continue
     PIN_NAMES+=("$count cores")
     PIN_CPUS+=("$(IFS=,; echo "${allowed_cpus[*]:0:count}")")
     PIN_COUNTS+=("$count")
