@@ -11,6 +11,14 @@
 #   ONLY=tags scripts/bench-audio.sh  # only the tags' cost and the sizes
 #                                     # only the conversions whose names match,
 #                                     # without the memory and worker tables
+#   ONLY=pinned scripts/bench-audio.sh   # only the worker at two core counts
+#
+# Through the worker as the program runs it, pinned to two cores and to every
+# core (PINS, see bench-cores.sh), the peers under the same pinning and typed
+# as a user types them: the 10-minute OGG to WAV against
+# `ffmpeg -i in.ogg out.wav`, and one second of speech to MP3 against
+# `lame in.wav` and `ffmpeg -i in.wav out.mp3`. The worker's figures are its
+# own (wall time from the request to the outcome, CPU time, peak memory).
 #
 # It also times the 60-minute source through the program's worker process, as
 # the program runs it (with its progress reports), to WAV, and its MP3 to WAV;
@@ -26,9 +34,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
-BUILD_DIR=${QUARBO_BUILD_DIR:-build/bench-audio}
+BUILD_DIR=${QUARBO_BUILD_DIR:-build/bench}
 
-scripts/install-deps.sh sox ffmpeg lame hyperfine time jq bc espeak-ng
+scripts/install-deps.sh sox ffmpeg lame hyperfine time jq bc espeak-ng python3 util-linux
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARBO_TESTS=OFF -DQUARBO_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target bench_audio_convert convertitore-quarbo-worker -j2 >/dev/null
@@ -153,8 +161,55 @@ tags_and_sizes() {
     done
 }
 
+# The worker against the peers, rounds interleaved, at each pinning.
+pinned_worker() {
+    # shellcheck source=scripts/bench-cores.sh
+    . scripts/bench-cores.sh
+    espeak-ng -v it -s 150 -w "$work/speech-raw.wav" "Promemoria per domani: chiamare il fornitore."
+    sox "$work/speech-raw.wav" -r 44100 -c 1 -b 16 "$work/peer/speech.wav" trim 0 1
+    local args=() i
+    for i in "${!PIN_CPUS[@]}"; do
+        local pin=${PIN_NAMES[$i]} cpus=${PIN_CPUS[$i]}
+        args+=("$pin|OGG->WAV|ours" "$cpus" worker "" "$driver --worker $work/music10.ogg WAV"
+            "$pin|OGG->WAV|ffmpeg -i in.ogg out.wav" "$cpus" process "rm -f $work/peer/out.wav"
+            "ffmpeg -i $work/music10.ogg $work/peer/out.wav"
+            "$pin|1 s speech->MP3|ours" "$cpus" worker "" "$driver --worker $work/peer/speech.wav MP3"
+            "$pin|1 s speech->MP3|lame in.wav" "$cpus" process "" "cd $work/peer && lame speech.wav"
+            "$pin|1 s speech->MP3|ffmpeg -i in.wav out.mp3" "$cpus" process "rm -f $work/peer/speech.mp3"
+            "cd $work/peer && ffmpeg -i speech.wav speech.mp3")
+    done
+    echo
+    echo "Through the worker at ${PIN_NAMES[*]} of the machine's $MACHINE_CORES, $RUNS interleaved rounds (medians)"
+    python3 scripts/bench-rounds.py "$RUNS" "$work/pinned.json" "${args[@]}"
+    python3 - "$work/pinned.json" <<'PY'
+import json, sys
+measured = json.load(open(sys.argv[1]))
+rows = {}
+for key, figures in measured.items():
+    pin, job, way = key.split("|")
+    rows.setdefault((pin, job), {})[way] = figures
+print(f"{'pinning':<10}{'job':<18}{'peer':<28}{'ours s':>8}{'peer s':>8}{'ratio':>7}{'MiB':>6}{'peer':>6}")
+missed = []
+for (pin, job), ways in rows.items():
+    ours = ways.pop("ours")
+    for way, peer in ways.items():
+        ratio = ours["wall"] / peer["wall"]
+        print(f"{pin:<10}{job:<18}{way:<28}{ours['wall']:>8.3f}{peer['wall']:>8.3f}{ratio:>7.2f}"
+              f"{ours['peak']:>6.0f}{peer['peak']:>6.0f}")
+        if way.startswith("ffmpeg -i in.ogg") and ratio > 1.1:
+            missed.append(f"{pin}, {job}: {ratio:.2f} of ffmpeg (target: at most 1.1)")
+print("Targets missed:" if missed else "Every target met.")
+for line in missed:
+    print("  " + line)
+PY
+}
+
 if [ "${ONLY:-}" = tags ]; then
     tags_and_sizes
+    exit 0
+fi
+if [ "${ONLY:-}" = pinned ]; then
+    pinned_worker
     exit 0
 fi
 
@@ -180,6 +235,7 @@ for row in "${conversions[@]}"; do
 done
 
 [ -z "${ONLY:-}" ] || exit 0
+pinned_worker
 tags_and_sizes
 
 peak_kib() { # <command...>: maximum resident set size in KiB

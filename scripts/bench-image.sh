@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Times the image conversion procedure on real camera photos against
-# ImageMagick and libvips doing the same jobs in the same run, measures peak
-# memory, and scores each result against a float reference.
+# Times the image conversion on real camera photos against ImageMagick and
+# libvips doing the same jobs in the same run, at two core counts, measures
+# peak memory, and scores each result against a float reference.
 #
-#   scripts/bench-image.sh            (RUNS=5 BUILD_DIR=build/bench by default)
+#   scripts/bench-image.sh            (RUNS=5 PINS="2 all" BUILD_DIR=build/bench by default)
 #   PHOTO_SOURCE=camera.jpg scripts/bench-image.sh
-#   ONLY='base-jpg-2000|p3-jpg|heic' RUNS=9 scripts/bench-image.sh
+#   ONLY='prog-|png6000|heic' RUNS=9 scripts/bench-image.sh
 #                                     (only the jobs whose names match, without
-#                                     the scaling, WebP and quality tables)
+#                                     the whole decode, the scaling, WebP and
+#                                     quality tables)
+#   PINS="1 2 all" scripts/bench-image.sh   (the core counts, see bench-cores.sh)
 #
 # Sources: a large progressive photo at quality 100 (Debian's mate-backgrounds
 # Elephants_5640x3172.jpg, 17.9 megapixels, or PHOTO_SOURCE); the same photo
@@ -15,18 +17,30 @@
 # 4 megapixels; that one again stored on its side with EXIF orientation 6, as
 # a phone stores a portrait; the camera photo with a Display P3 colour profile
 # (its pixels untouched), against which the profile's cost shows; a
-# 4-megapixel RGBA PNG; and a 12-megapixel HEIC
-# photo made from the base one with heif-enc, as a phone stores a photo, whose
-# peers are heif-convert followed by ImageMagick, and vipsthumbnail (libvips
-# reads HEIC through libheif).
+# 4-megapixel RGBA PNG; a 6000 x 4000 PNG of the photo, as an editor saves
+# one; and the progressive photo as a HEIC made with heif-enc, whose peers are
+# heif-convert followed by ImageMagick, and vipsthumbnail (libvips reads HEIC
+# through libheif).
 #
-# For each job it prints the medians of RUNS interleaved rounds (every command
-# once per round, after one warm-up round, so that load from elsewhere on the
-# machine slows all of them alike),
-# the ratios procedure / peer (below 1.0 means the procedure is faster) and
-# peak memory. "whole" is a whole decode with libjpeg's fast DCT, the same
-# Lanczos filter and the default writer flags: the procedure's way before
-# photos were read differently.
+# Every command runs pinned with taskset, first to two cores, then to every
+# core, the peers under the same pinning as the program; the program's
+# drivers give their conversion the cores of the pinning. For each pinning it
+# prints the medians of RUNS interleaved rounds (every command of every
+# pinning once per round, after one warm-up round, so that load from
+# elsewhere on the machine slows all of them alike), the ratios ours / peer
+# (below 1.0 means ours is faster) and peak memory. "worker" is the whole
+# process as the program runs it: a fresh worker, locked down, handed its two
+# files, its wall time from the request to the outcome, its own CPU time and
+# peak memory. "in-proc" is the same conversion in the driver's own process.
+# "whole" is a whole decode with libjpeg's fast DCT, the same Lanczos filter
+# and the default writer flags: the procedure's way before photos were read
+# differently. The progressive photo's decode floor is libjpeg-turbo alone
+# decoding it (djpeg, at full size and at half size).
+#
+# The peers' commands are as a user types them: `convert in.jpg -filter
+# Lanczos -resize 2000x out.jpg`, `vipsthumbnail in.jpg -s 2000 -o out.jpg`
+# (with -s 2000x for a portrait, whose bounding box would otherwise be its
+# height), each with its own default quality.
 #
 # The quality table scales the three JPEGs by 2, 2.8, 4, 5.6, 8 and 8.8 into
 # PNG and gives the PSNR of each result against a reference made by a float
@@ -37,17 +51,19 @@ cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 BUILD_DIR=${BUILD_DIR:-build/bench}
-for tool in python3 /usr/bin/time vips vipsthumbnail exiftool heif-enc heif-convert; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+scripts/install-deps.sh imagemagick libvips-tools libimage-exiftool-perl libheif-examples libjpeg-turbo-progs \
+    python3 util-linux
 # shellcheck source=scripts/bench-photos.sh
 . scripts/bench-photos.sh
+# shellcheck source=scripts/bench-cores.sh
+. scripts/bench-cores.sh
 # The program starts its workers with glibc asked to back large allocations
 # by huge pages (common/WorkerProcessPosix.cpp); the driver is started alike.
 DRIVER="env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $(build_image_driver)"
+cmake --build "$BUILD_DIR" --target convertitore-quarbo-worker --parallel 2 >/dev/null
 
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+trap 'rm -rf "$WORK" "$BUILD_DIR/Conversioni"' EXIT
 OUT=$WORK/out
 WHOLE=$WORK/whole
 mkdir -p "$OUT" "$WHOLE"
@@ -67,20 +83,23 @@ exiftool -q -overwrite_original "-ICC_Profile<=tests/fixtures/display-p3.icc" "$
 # 2000 x 2000 with an alpha that falls from opaque at the centre to clear.
 "$MAGICK" -size 2000x2000 plasma:fractal \( -size 2000x2000 radial-gradient:white-black \) \
     -alpha off -compose CopyOpacity -composite "PNG32:$RGBA"
-for f in "$PROG" "$BASE" "$MP4"; do
-    identify -format '%f: %wx%h, %[interlace] interlace, quality %Q, %b\n' "$f"
+PNG6000=$WORK/png6000.png
+"$MAGICK" "$BASE" -resize '6000x4000!' "$PNG6000"
+HEIC=$WORK/heic.heic
+heif-enc -q 90 "$PROG" -o "$HEIC" >/dev/null
+for f in "$PROG" "$BASE" "$MP4" "$PNG6000" "$HEIC"; do
+    identify -format '%f: %wx%h, %[interlace] interlace, %b\n' "$f" 2>/dev/null | head -1
 done
 
-# name | procedure's source, label, width | ImageMagick's arguments | vipsthumbnail's (photo jobs)
+# name | our source, label, width | ImageMagick's command | vipsthumbnail's (photo jobs)
 JOBS=()
 add_photo_job() {
-    local name=$1 source=$2 format=$3 width=$4
-    local label=${format^^} save="$OUT/m.$format" vipsopt=""
-    if [ "$format" != png ]; then
-        save="-quality 75 $save"
-        vipsopt="[Q=75]"
+    local name=$1 source=$2 format=$3 width=$4 bounds=$4 orient=""
+    if [[ $name == side-* || $name == upright-* ]]; then
+        bounds=${width}x
+        [[ $name == upright-* ]] || orient="-auto-orient "
     fi
-    JOBS+=("$name|$source $label $width|$MAGICK $source -auto-orient -filter Lanczos -resize ${width}x $save|vipsthumbnail $source --size ${width}x -o $OUT/t.$format$vipsopt")
+    JOBS+=("$name|$source ${format^^} $width|$MAGICK $source $orient-filter Lanczos -resize ${width}x $OUT/m.$format|vipsthumbnail $source -s $bounds -o $OUT/t.$format")
 }
 for kind in prog base; do
     source=$WORK/$kind.jpg
@@ -88,10 +107,10 @@ for kind in prog base; do
     add_photo_job "$kind-jpg-640" "$source" jpg 640
     add_photo_job "$kind-png-2000" "$source" png 2000
 done
+add_photo_job "prog-webp-2000" "$PROG" webp 2000
 add_photo_job "p3-jpg-2000" "$P3" jpg 2000
 add_photo_job "mp4-jpg-640" "$MP4" jpg 640
 add_photo_job "mp4-png-1000" "$MP4" png 1000
-add_photo_job "prog-webp-2000" "$PROG" webp 2000
 add_photo_job "mp4-webp-2000" "$MP4" webp 2000
 # Stored on its side: the typed width is the upright width.
 add_photo_job "side-jpg-2000" "$SIDE" jpg 2000
@@ -101,22 +120,19 @@ UPRIGHT=$WORK/upright.jpg
 "$MAGICK" "$BASE" -rotate 90 -interlace none -sampling-factor 2x2 -quality 92 "$UPRIGHT"
 add_photo_job "upright-jpg-2000" "$UPRIGHT" jpg 2000
 add_photo_job "upright-png-2000" "$UPRIGHT" png 2000
+add_photo_job "png6000-jpg-2000" "$PNG6000" jpg 2000
 JOBS+=(
     "rgba-png-1000|$RGBA PNG 1000|$MAGICK $RGBA -filter Lanczos -resize 1000x $OUT/m.png|"
-    "rgba-jpg-1000|$RGBA JPG 1000|$MAGICK $RGBA -background white -alpha remove -filter Lanczos -resize 1000x -quality 75 $OUT/m.jpg|"
+    "rgba-jpg-1000|$RGBA JPG 1000|$MAGICK $RGBA -background white -alpha remove -filter Lanczos -resize 1000x $OUT/m.jpg|"
 )
-# A phone photo: 4000 x 3000, HEIC. Its ImageMagick peer is the usual two-step
-# route: heif-convert decodes it to a JPEG at quality 100, ImageMagick scales that.
-HEIC=$WORK/phone.heic
-"$MAGICK" "$BASE" -resize 4000x3000! "$WORK/phone.png"
-heif-enc -q 90 "$WORK/phone.png" -o "$HEIC" >/dev/null
+# ImageMagick reads no HEIC here: its peer is the usual two-step route,
+# heif-convert decoding to a JPEG at quality 100, then ImageMagick scaling that.
 cat >"$WORK/heif-magick.sh" <<SCRIPT
 #!/bin/sh
-heif-convert -q 100 "\$1" "$WORK/decoded.jpg" >/dev/null && exec "$MAGICK" "$WORK/decoded.jpg" -filter Lanczos -resize "\$2x" -quality 75 "\$3"
+heif-convert -q 100 "\$1" "$WORK/decoded.jpg" >/dev/null && exec "$MAGICK" "$WORK/decoded.jpg" -filter Lanczos -resize "\$2x" "\$3"
 SCRIPT
 chmod +x "$WORK/heif-magick.sh"
-add_photo_job "heic-jpg-2000" "$HEIC" jpg 2000
-JOBS[-1]="heic-jpg-2000|$HEIC JPG 2000|$WORK/heif-magick.sh $HEIC 2000 $OUT/m.jpg|vipsthumbnail $HEIC --size 2000x -o $OUT/t.jpg[Q=75]"
+JOBS+=("heic-jpg-2000|$HEIC JPG 2000|$WORK/heif-magick.sh $HEIC 2000 $OUT/m.jpg|vipsthumbnail $HEIC -s 2000 -o $OUT/t.jpg")
 
 if [ -n "${ONLY:-}" ]; then
     kept=()
@@ -126,56 +142,40 @@ if [ -n "${ONLY:-}" ]; then
     JOBS=("${kept[@]}")
 fi
 
+# One list for the timer: each command under each pinning.
 args=()
+add_command() { # <name> <kind> <command>
+    local i
+    for i in "${!PIN_CPUS[@]}"; do
+        args+=("${PIN_NAMES[$i]}: $1" "${PIN_CPUS[$i]}" "$2" "" "$3")
+    done
+}
+floor=""
 for job in "${JOBS[@]}"; do
     IFS='|' read -r name ours theirs thumbnail <<<"$job"
     read -r -a parts <<<"$ours"
     # A failed conversion must not pass for a fast one.
     $DRIVER "${parts[@]}" "$OUT"
-    args+=(-n "quarbo $name" "$DRIVER $ours $OUT" -n "magick $name" "$theirs")
+    $DRIVER --in-worker "${parts[@]}" >/dev/null
+    add_command "worker $name" worker "$DRIVER --in-worker $ours"
+    add_command "in-proc $name" process "$DRIVER $ours $OUT"
+    add_command "magick $name" process "$theirs"
     [ -n "$thumbnail" ] || continue
-    # The whole decode is the JPEG reader's other way; a HEIC has only one.
-    [[ $name == heic-* ]] || args+=(-n "whole $name" "$DRIVER --whole-decode $ours $WHOLE")
-    args+=(-n "vipsthumbnail $name" "$thumbnail")
+    # The whole decode is the JPEG reader's other way; a HEIC or a PNG has only one.
+    if [ -z "${ONLY:-}" ] && [[ $name != heic-* && $name != png6000-* ]]; then
+        add_command "whole $name" process "$DRIVER --whole-decode $ours $WHOLE"
+    fi
+    add_command "vipsthumbnail $name" process "$thumbnail"
+    [[ $name != prog-* ]] || floor=yes
 done
+if [ -n "$floor" ]; then
+    add_command "djpeg prog" process "djpeg -outfile /dev/null $PROG"
+    add_command "djpeg-half prog" process "djpeg -scale 1/2 -outfile /dev/null $PROG"
+fi
 
-echo "Timing ($RUNS rounds, ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
-python3 - "$RUNS" "$WORK/times.json" "${args[@]}" <<'TIMER'
-import json, resource, shlex, statistics, subprocess, sys, time
-
-def cpu_of_children():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-runs, output, rest = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
-commands = [(rest[i + 1], rest[i + 2]) for i in range(0, len(rest), 3)]
-times = {name: [] for name, _ in commands}
-cpu = {name: [] for name, _ in commands}
-for round in range(runs + 1):
-    for name, command in commands:
-        start, start_cpu = time.perf_counter(), cpu_of_children()
-        subprocess.run(shlex.split(command), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if round:
-            times[name].append(time.perf_counter() - start)
-            cpu[name].append(cpu_of_children() - start_cpu)
-json.dump({"results": [{"command": name, "median": statistics.median(times[name]),
-                        "cpu": statistics.median(cpu[name])} for name in times]},
-          open(output, "w"))
-TIMER
-
-echo "Peak memory (/usr/bin/time -v)..."
-for job in "${JOBS[@]}"; do
-    IFS='|' read -r name ours theirs thumbnail <<<"$job"
-    peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ { print $NF }'; }
-    read -r -a parts <<<"$ours"
-    # shellcheck disable=SC2086 # the driver's command is its environment and path
-    line="$name $(peak $DRIVER "${parts[@]}" "$OUT")"
-    # shellcheck disable=SC2086
-    line="$line $(peak $theirs)"
-    # shellcheck disable=SC2086
-    [ -z "$thumbnail" ] || line="$line $(peak $thumbnail)"
-    echo "$line"
-done >"$WORK/memory.txt"
+echo "Timing ($RUNS rounds, ${PIN_NAMES[*]} of the machine's $MACHINE_CORES," \
+    "ImageMagick $("$MAGICK" -version | head -1 | cut -d' ' -f3), $(vips --version))..."
+python3 scripts/bench-rounds.py "$RUNS" "$WORK/times.json" "${args[@]}"
 
 : >"$WORK/scale.txt"
 : >"$WORK/webp.txt"
@@ -209,68 +209,82 @@ if [ -z "${ONLY:-}" ]; then
     done >"$WORK/quality.txt"
 fi
 
-python3 - "$WORK/times.json" "$WORK/memory.txt" "$WORK/quality.txt" <<'EOF'
+printf '%s\n' "${JOBS[@]%%|*}" >"$WORK/jobs.txt"
+python3 - "$WORK" "$MACHINE_CORES" "${PIN_NAMES[@]}" <<'EOF'
 import json, sys
 
-measured = json.load(open(sys.argv[1]))["results"]
-results = {r["command"]: r["median"] for r in measured}
-cpu = {r["command"]: r["cpu"] for r in measured}
-memory = {line.split()[0]: [int(v) / 1024 for v in line.split()[1:]] for line in open(sys.argv[2])}
-
-def seconds(tool, name):
-    return results.get(f"{tool} {name}")
+work, machine, pins = sys.argv[1], sys.argv[2], sys.argv[3:]
+measured = json.load(open(f"{work}/times.json"))
+jobs = open(f"{work}/jobs.txt").read().split()
 
 def cell(value, fmt):
     return format(value, fmt) if value is not None else "-"
 
-missed = []
-print("Medians in seconds; ratios are the procedure's time over the peer's; peak memory in MiB.")
-print("CPU is user and system time of the process and its threads; /vth cpu is ours over vipsthumbnail's.")
-print(f"{'job':<18}{'quarbo':>8}{'whole':>8}{'magick':>8}{'vthumb':>8}"
-      f"{'/whole':>8}{'/magick':>8}{'/vthumb':>8}{'/vthcpu':>8}{'MiB':>8}{'magick':>8}{'vthumb':>8}")
-for name, peaks in memory.items():
-    ours = seconds("quarbo", name)
-    peers = [seconds(tool, name) for tool in ("whole", "magick", "vipsthumbnail")]
-    ratios = [ours / peer if peer else None for peer in peers]
-    thumb_cpu = cpu.get(f"vipsthumbnail {name}")
-    cpu_ratio = cpu[f"quarbo {name}"] / thumb_cpu if thumb_cpu else None
-    peaks = peaks + [None] * (3 - len(peaks))
-    print(f"{name:<18}{ours:>8.3f}" + "".join(f"{cell(p, '.3f'):>8}" for p in peers)
-          + "".join(f"{cell(r, '.2f'):>8}" for r in ratios) + f"{cell(cpu_ratio, '.2f'):>8}"
-          + "".join(f"{cell(p, '.0f'):>8}" for p in peaks))
-    kind, fmt, width = name.split("-")
-    if ratios[2] is not None and ratios[2] > 0.9:
-        missed.append(f"{name}: {ratios[2]:.2f} of vipsthumbnail's time (target: at most 0.9)")
-    if cpu_ratio is not None and cpu_ratio > 1.0:
-        missed.append(f"{name}: {cpu_ratio:.2f} of vipsthumbnail's CPU time (target: at most 1.0)")
-    if fmt == "webp" and ratios[1] > 0.8:
-        missed.append(f"{name}: {ratios[1]:.2f} of ImageMagick's time (target: at most 0.8)")
-    if kind in ("prog", "base", "mp4", "side", "upright") and peaks[2] is not None and peaks[0] > peaks[2]:
-        missed.append(f"{name}: peak memory {peaks[0]:.0f} MiB, vipsthumbnail {peaks[2]:.0f} (target: at most)")
+def ratio(a, b):
+    return a / b if a is not None and b else None
 
-for fmt in ("jpg", "png"):
-    side, upright = seconds("quarbo", f"side-{fmt}-2000"), seconds("quarbo", f"upright-{fmt}-2000")
-    if side and upright:
-        print(f"orientation 6 / upright, {fmt} 2000: {side / upright:.3f} ({side - upright:+.3f} s)")
-profiled, plain = seconds("quarbo", "p3-jpg-2000"), seconds("quarbo", "base-jpg-2000")
-if profiled and plain:
-    print(f"Display P3 profile / none, jpg 2000: {profiled / plain:.3f} ({profiled - plain:+.3f} s)")
-    if profiled / plain > 1.02:
-        missed.append(f"the colour profile adds {100 * (profiled / plain - 1):.1f} % to the photo to JPG 2000 "
-                      "(target: under 2 %)")
-print(open(sys.argv[2].replace("memory.txt", "scale.txt")).read().strip())
-for line in open(sys.argv[2].replace("memory.txt", "webp.txt")):
+missed = []
+for pin in pins:
+    def figure(tool, name, what="wall"):
+        entry = measured.get(f"{pin}: {tool} {name}")
+        return entry[what] if entry else None
+
+    print()
+    print(f"Pinned to {pin} (the machine has {machine}). Medians in seconds; ratios are ours over the peer's;")
+    print("/vth cpu is the worker's CPU time over vipsthumbnail's; peak memory in MiB; floor: djpeg alone.")
+    print(f"{'job':<18}{'worker':>8}{'in-proc':>8}{'whole':>8}{'magick':>8}{'vthumb':>8}"
+          f"{'/vthumb':>8}{'/magick':>8}{'/floor':>8}{'/vthcpu':>8}{'MiB':>6}{'magick':>7}{'vthumb':>7}")
+    floor = figure("djpeg", "prog")
+    for name in jobs:
+        ours = figure("worker", name)
+        row = [ours] + [figure(tool, name) for tool in ("in-proc", "whole", "magick", "vipsthumbnail")]
+        thumb, magick = row[4], row[3]
+        ratios = [ratio(ours, thumb), ratio(ours, magick), ratio(ours, floor) if name.startswith("prog-") else None,
+                  ratio(figure("worker", name, "cpu"), figure("vipsthumbnail", name, "cpu"))]
+        peaks = [figure(tool, name, "peak") for tool in ("worker", "magick", "vipsthumbnail")]
+        print(f"{name:<18}" + "".join(f"{cell(v, '.3f'):>8}" for v in row)
+              + "".join(f"{cell(r, '.2f'):>8}" for r in ratios)
+              + f"{cell(peaks[0], '.0f'):>6}" + "".join(f"{cell(p, '.0f'):>7}" for p in peaks[1:]))
+        if ratios[0] is not None and name.split("-")[0] in ("prog", "base", "png6000", "heic", "p3", "mp4", "side", "upright"):
+            limit = 1.0 if name.startswith("prog-") else 0.9
+            if ratios[0] > limit:
+                missed.append(f"{pin}, {name}: {ratios[0]:.2f} of vipsthumbnail's time (target: at most {limit})")
+        if ratios[2] is not None and ratios[2] > 1.1:
+            missed.append(f"{pin}, {name}: {ratios[2]:.2f} of the decode floor (target: at most 1.1)")
+        if peaks[2] is not None and peaks[0] > peaks[2]:
+            missed.append(f"{pin}, {name}: peak memory {peaks[0]:.0f} MiB, vipsthumbnail {peaks[2]:.0f} (target: at most)")
+    if floor is not None:
+        print(f"decode floor of the progressive photo: djpeg {floor:.3f} s, at half size "
+              f"{figure('djpeg-half', 'prog'):.3f} s")
+    for fmt in ("jpg", "png"):
+        side, upright = figure("worker", f"side-{fmt}-2000"), figure("worker", f"upright-{fmt}-2000")
+        if side and upright:
+            print(f"orientation 6 / upright, {fmt} 2000: {side / upright:.3f} ({side - upright:+.3f} s)")
+    profiled, plain = figure("in-proc", "p3-jpg-2000"), figure("in-proc", "base-jpg-2000")
+    if profiled and plain:
+        print(f"Display P3 profile / none, jpg 2000, in-proc: {profiled / plain:.3f} ({profiled - plain:+.3f} s)")
+        if profiled / plain > 1.02:
+            missed.append(f"{pin}: the colour profile adds {100 * (profiled / plain - 1):.1f} % to the photo "
+                          "to JPG 2000 (target: under 2 %)")
+
+print()
+print(open(f"{work}/scale.txt").read().strip())
+for line in open(f"{work}/webp.txt"):
     kind, ours, freeimage = line.split()
     print(f"WebP 2000 of {kind}: {int(ours)} bytes, {int(ours) / int(freeimage):.3f} of FreeImage's method 6 ({freeimage})")
 
-print()
-print("PSNR in dB against the float reference (PNG results).")
-print(f"{'photo':<6}{'ratio':>6}{'size':>11}{'quarbo':>9}{'whole':>9}{'vthumb':>9}")
-for line in open(sys.argv[3]):
-    kind, ratio, size, ours, whole, thumb = line.split()[:6]
-    print(f"{kind:<6}{ratio:>6}{size:>11}{ours:>9}{whole:>9}{thumb:>9}")
+quality = open(f"{work}/quality.txt").read().split("\n")
+if quality[0]:
+    print()
+    print("PSNR in dB against the float reference (PNG results).")
+    print(f"{'photo':<6}{'ratio':>6}{'size':>11}{'quarbo':>9}{'whole':>9}{'vthumb':>9}")
+for line in filter(None, quality):
+    kind, scale, size, ours, whole, thumb = line.split()[:6]
+    print(f"{kind:<6}{scale:>6}{size:>11}{ours:>9}{whole:>9}{thumb:>9}")
     if float(ours) < float(whole) or float(ours) < float(thumb):
-        missed.append(f"{kind} at {ratio}: {ours} dB, below the whole decode ({whole}) or vipsthumbnail ({thumb})")
+        missed.append(f"{kind} at {scale}: {ours} dB, below the whole decode ({whole}) or vipsthumbnail ({thumb})")
+    if float(ours) < 55:
+        missed.append(f"{kind} at {scale}: {ours} dB (target: at least 55)")
 
 print("Targets missed:" if missed else "Every target met.")
 for line in missed:

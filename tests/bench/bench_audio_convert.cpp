@@ -12,7 +12,9 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
+#include "common/UsableCores.h"
 #include "InProcessConversion.h"
+#include "WorkerFigures.h"
 #include "audio/AudioJob.h"
 #include "common/WorkerJob.h"
 
@@ -27,10 +29,19 @@ int main(int argc, char** argv)
     }
     wxInitializer wx;
     const wxString folder = wxString::FromUTF8(argv[3]);
-    const Outcome outcome =
-        inWorker ? ConvertAudioInWorker({wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3])}, WorkerOptions())
-                 : ConvertAudio({wxString::FromUTF8(argv[1]), wxString::FromUTF8(argv[2])},
-                                [&folder](OutputKind) { return folder; });
+    Outcome outcome;
+    if (inWorker)
+    {
+        WorkerOptions options;
+        options.cores = UsableCores();
+        PrintWorkerFigures([&] {
+            outcome = ConvertAudioInWorker({wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3])}, options);
+            return true;
+        });
+    }
+    else
+        outcome = ConvertAudio({wxString::FromUTF8(argv[1]), wxString::FromUTF8(argv[2])},
+                               [&folder](OutputKind) { return folder; });
     // A conversion in the worker leaves a spare one waiting for the next.
     EndSpareWorker();
     if (outcome.icon == wxICON_INFORMATION)

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <wx/init.h>
 
@@ -48,7 +47,7 @@ int main(int argc, char** argv)
     {
         if (allFound < 0 && !pool.StillFinding())
             allFound = since(Clock::now());
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pool.AwaitEnd(std::chrono::milliseconds(10));
     }
     size_t failed = 0;
     for (const FileResult& result : pool.Results())

@@ -16,6 +16,13 @@
 // accurate DCT and scaled with the program's filter, as a PNG or BMP by the
 // output's name: how much each reduced decode costs in quality.
 //
+// bench_image_convert --in-worker <source> <label> <width> runs the same
+// conversion in the program's worker, as the program does (a fresh worker,
+// locked down, handed its two files), given the cores of this process's
+// affinity, and prints its wall time, its CPU time and its peak memory (see
+// WorkerFigures.h). The result goes to the program's own output folder next
+// to this driver.
+//
 // With --whole-decode it makes the same result from a source decoded at its
 // full size, with the same Lanczos filter and the same writer: the reference
 // that a reduced decode of a JPEG is compared with.
@@ -34,12 +41,16 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include "common/UsableCores.h"
+#include "WorkerFigures.h"
 #include "common/NativePath.h"
 #include "common/OutputFile.h"
 #include "common/OutputPaths.h"
+#include "common/WorkerJob.h"
 #include "image/codec/FreeImageBitmap.h"
 #include "InProcessConversion.h"
 #include "image/ImageFormats.h"
+#include "image/ImageJob.h"
 #include "image/codec/ImageScaling.h"
 #include "image/codec/WebpWriter.h"
 
@@ -127,6 +138,16 @@ bool PrintWebpSizes(const char* picture, const char* file)
     std::printf("%llu %ld\n", static_cast<unsigned long long>(std::filesystem::file_size(file)), freeImageSize);
     return saved;
 }
+bool ConvertInWorker(const char* source, const char* label, const char* width)
+{
+    WorkerOptions options;
+    options.cores = UsableCores();
+    const Outcome outcome = ConvertImageInWorker({wxString::FromUTF8(source), label, width, "1"}, options);
+    if (outcome.icon == wxICON_INFORMATION)
+        return true;
+    std::fprintf(stderr, "%s\n", outcome.text.utf8_str().data());
+    return false;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,6 +173,14 @@ int main(int argc, char** argv)
         FreeImage_DeInitialise();
         return written ? 0 : 1;
     }
+    if (argc == 5 && std::strcmp(argv[1], "--in-worker") == 0)
+    {
+        const wxInitializer wx;
+        const bool converted = PrintWorkerFigures([&] { return ConvertInWorker(argv[2], argv[3], argv[4]); });
+        // Ended after the figures: the spare is not part of this conversion.
+        EndSpareWorker();
+        return converted ? 0 : 1;
+    }
     const bool wholeDecode = argc == 6 && std::strcmp(argv[1], "--whole-decode") == 0;
     if (argc != 5 && !wholeDecode)
     {
@@ -173,7 +202,9 @@ int main(int argc, char** argv)
         return converted ? 0 : 1;
     }
     // The height field only has to pass the size check; the width drives the size.
-    const Outcome outcome = ConvertImage({source, args[1], args[2], "1"}, [&folder](OutputKind) { return folder; });
+    ImageRequest request{source, args[1], args[2], "1"};
+    request.cores = UsableCores();
+    const Outcome outcome = ConvertImage(request, [&folder](OutputKind) { return folder; });
 
     FreeImage_DeInitialise();
     if (outcome.icon == wxICON_INFORMATION)
