@@ -23,11 +23,17 @@
 // hundreds of GiB that corrupt headers ask for, before they exhaust the machine.
 constexpr std::uint64_t kWorkerMemoryLimit = std::uint64_t(8) << 30;
 
-// The least a worker of a batch is given, however little memory the machine
-// has free: a 50-megapixel photo (about 150 MiB as 24-bit pixels, held two
-// or three times over while it is scaled and encoded) with the libraries,
-// threads and their stacks around it.
-constexpr std::uint64_t kWorkerMemoryFloor = std::uint64_t(2) << 30;
+// The least a worker of a batch on `cores` cores is given, however little
+// memory the machine has free: a 50-megapixel photo (about 150 MiB as 24-bit
+// pixels, held two or three times over while it is scaled and encoded) with
+// the libraries around it, and for each core a thread's stack and the arena
+// malloc reserves for it. A 50-megapixel TIFF of 16 bits a channel peaks at
+// 486 MiB of address space on one core; a worker on every core of fifteen
+// gets 2 GiB.
+constexpr std::uint64_t WorkerMemoryFloor(unsigned cores)
+{
+    return (std::uint64_t(640) << 20) + std::uint64_t(cores) * (std::uint64_t(96) << 20);
+}
 
 // The memory the system could give processes now without swapping, as it
 // estimates it.

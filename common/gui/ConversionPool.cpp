@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "common/Batch.h"
 #include "common/WorkerJob.h"
 #include "common/WorkerProcess.h"
 
@@ -41,6 +42,8 @@ struct ConversionPool::Slot
     Conversion convert;
     std::optional<Outcome> outcome;
     bool started = false;
+    // The most memory its worker was given.
+    std::uint64_t memoryLimit = 0;
     std::thread thread;
     // Whether its worker was ended by a cancel; only its own thread uses it.
     bool stopped = false;
@@ -119,10 +122,16 @@ void ConversionPool::ShareMemory(std::uint64_t budget)
     const size_t toRun = std::count_if(m_slots.begin(), m_slots.end(),
                                        [](const std::unique_ptr<Slot>& slot) { return !slot->started; }) +
                          (m_sourceDone ? 0 : m_limit);
-    const auto fitting = static_cast<size_t>(std::max<std::uint64_t>(budget / kWorkerMemoryFloor, 1));
-    m_limit = std::min(m_limit, fitting);
+    while (m_limit > 1 && m_limit * FloorOfEach(m_limit) > budget)
+        --m_limit;
     const size_t atOnce = std::max<size_t>(std::min(m_limit, toRun), 1);
-    m_memoryEach = std::clamp<std::uint64_t>(budget / atOnce, kWorkerMemoryFloor, kWorkerMemoryLimit);
+    m_memoryEach = std::clamp<std::uint64_t>(budget / atOnce, FloorOfEach(atOnce), kWorkerMemoryLimit);
+    m_memoryAlone = std::clamp<std::uint64_t>(budget, FloorOfEach(1), kWorkerMemoryLimit);
+}
+
+std::uint64_t ConversionPool::FloorOfEach(size_t atOnce) const
+{
+    return WorkerMemoryFloor(static_cast<unsigned>(std::max<size_t>(m_cores / atOnce, 1)));
 }
 
 ConversionPool::~ConversionPool()
@@ -133,13 +142,14 @@ ConversionPool::~ConversionPool()
             slot->thread.join();
 }
 
-void ConversionPool::Start(Slot& slot, unsigned cores)
+void ConversionPool::Start(Slot& slot, unsigned cores, std::uint64_t memory)
 {
     slot.started = true;
+    slot.memoryLimit = memory;
     // Made here: the worker's default location is read through the toolkit.
     WorkerOptions options;
     options.cores = cores;
-    options.memoryLimit = m_memoryEach;
+    options.memoryLimit = memory;
     options.cancelled = [this, &slot] {
         slot.stopped = slot.stopped || m_cancelled;
         return slot.stopped;
@@ -186,7 +196,11 @@ bool ConversionPool::Advance()
     for (const std::unique_ptr<Slot>& slot : m_slots)
     {
         if (slot->started && slot->ended && slot->thread.joinable())
+        {
             slot->thread.join();
+            if (FailedForItsShare(*slot))
+                m_alone.push_back(slot.get());
+        }
         running += slot->thread.joinable() ? 1 : 0;
     }
     if (!m_cancelled)
@@ -196,12 +210,36 @@ bool ConversionPool::Advance()
         Slot& slot = *m_slots[m_next];
         if (slot.started)
             continue;
-        Start(slot, CoresEach(running));
+        Start(slot, CoresEach(running), m_memoryEach);
+        ++running;
+    }
+    const bool allStarted = m_sourceDone && m_next == m_slots.size();
+    if (!m_cancelled && allStarted && running == 0 && !m_alone.empty())
+    {
+        StartAlone();
         ++running;
     }
     if (!m_cancelled)
         FindAheadFor(kFindingBudget);
-    return running == 0 && (m_cancelled || (m_sourceDone && m_next == m_slots.size()));
+    return running == 0 && (m_cancelled || (allStarted && m_alone.empty()));
+}
+
+// A file may need more memory than its share of the batch: one that failed
+// within a share smaller than a lone conversion's is tried again once the
+// others are done, alone, with the whole budget and every core. A file that
+// fails alone too keeps that outcome.
+bool ConversionPool::FailedForItsShare(const Slot& slot) const
+{
+    return !m_cancelled && slot.outcome && !Succeeded(*slot.outcome) && slot.memoryLimit < m_memoryAlone;
+}
+
+void ConversionPool::StartAlone()
+{
+    Slot& slot = *m_alone.front();
+    m_alone.pop_front();
+    slot.ended = false;
+    slot.permille = 0;
+    Start(slot, static_cast<unsigned>(m_cores), m_memoryAlone);
 }
 
 // The cores the run was given are shared by the conversions that run side

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,8 @@
 // while they convert; a walk of a large folder thus never comes before the
 // first conversion. The limit it is given is also the number of cores the
 // running conversions share; they share one memory budget too, which may
-// let fewer run at once, each on more cores. Each worker is supervised by a
+// let fewer run at once, each on more cores, and a file that fails within
+// its share is tried again alone at the end. Each worker is supervised by a
 // thread of its own, which only waits for it.
 class ConversionPool
 {
@@ -61,10 +63,15 @@ public:
     // How many conversions run at once, and the most memory each may take.
     size_t AtOnce() const { return m_limit; }
     std::uint64_t MemoryEach() const { return m_memoryEach; }
+    // The most a file that failed within its share is given, tried again
+    // alone.
+    std::uint64_t MemoryAlone() const { return m_memoryAlone; }
 
 private:
     struct Slot;
-    void Start(Slot& slot, unsigned cores);
+    void Start(Slot& slot, unsigned cores, std::uint64_t memory);
+    bool FailedForItsShare(const Slot& slot) const;
+    void StartAlone();
     // Takes the source's next conversion; false when it has no more.
     bool Find();
     // Finds until `count` wait to be started, or the source is done.
@@ -74,6 +81,8 @@ private:
     // The cores a conversion started now may keep busy.
     unsigned CoresEach(size_t running) const;
     void ShareMemory(std::uint64_t budget);
+    // The least memory each of `atOnce` workers sharing the cores needs.
+    std::uint64_t FloorOfEach(size_t atOnce) const;
     void TellEnded();
 
     ConversionSource m_source;
@@ -83,6 +92,9 @@ private:
     // The width the run was given: the cores its conversions share.
     size_t m_cores;
     std::uint64_t m_memoryEach = 0;
+    std::uint64_t m_memoryAlone = 0;
+    // Files to try again alone, once the others are done.
+    std::deque<Slot*> m_alone;
     size_t m_next = 0;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_endMutex;

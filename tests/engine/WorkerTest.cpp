@@ -35,6 +35,7 @@
 #include "InProcessConversion.h"
 #include "audio/AudioJob.h"
 #include "audio/AudioOutcomes.h"
+#include "common/UsableCores.h"
 #include "common/WorkerJob.h"
 #include "common/OutputFile.h"
 #include "common/Sanitizer.h"
@@ -1011,23 +1012,27 @@ TEST(Worker, RefusesAWavWhoseTagsWouldHangLibsndfile)
 
 // The program lowers a worker's memory limit from outside, before it hands
 // it the work; the worker cannot raise it again. The floor of a batch's
-// shares still takes a 50-megapixel photo, with every core at work.
+// shares still takes a 50-megapixel photo, on one core and on every core.
 TEST(Worker, IsHeldToTheShareTheProgramGivesIt)
 {
     if (kAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit, so its builds set none";
     TempFolder folder;
     WorkerOptions options = Fake(folder, "hello_request_hog_outcome");
-    options.memoryLimit = kWorkerMemoryFloor;
+    options.memoryLimit = WorkerMemoryFloor(1);
     EXPECT_EQ(RunWorker(ImageRequestRecord(kSomeImage), options).end, WorkerEnd::Reported);
 
     ProgramOutput output;
     const wxString photo = folder / "cinquanta.jpg";
     ASSERT_TRUE(SaveAs(Solid(8660, 5774, 24, Rgba(90, 140, 200)).get(), FIF_JPEG, photo));
-    WorkerOptions floor = Quick();
-    floor.memoryLimit = kWorkerMemoryFloor;
-    for (const ImageRequest& request :
-         {ImageRequest{photo, "PNG", "8660", "5774"}, ImageRequest{photo, "TIF", "4000", "2667"}})
-        EXPECT_EQ(ConvertImageInWorker(request, floor), kImageDone) << request.label;
+    for (const unsigned cores : {1u, UsableCores()})
+    {
+        WorkerOptions floor = Quick();
+        floor.cores = cores;
+        floor.memoryLimit = WorkerMemoryFloor(cores);
+        for (const ImageRequest& request :
+             {ImageRequest{photo, "PNG", "8660", "5774"}, ImageRequest{photo, "TIF", "4000", "2667"}})
+            EXPECT_EQ(ConvertImageInWorker(request, floor), kImageDone) << request.label << " on " << cores;
+    }
 }
 #endif

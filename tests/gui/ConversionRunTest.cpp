@@ -733,7 +733,7 @@ TEST(Batch, SharesTheBudgetOfARunFedAsItGoes)
             };
             const std::uint64_t available = AvailableMemory();
             const ConversionPool pool(std::move(source), width);
-            const std::uint64_t budget = std::max<std::uint64_t>(available / 2, kWorkerMemoryFloor);
+            const std::uint64_t budget = std::max<std::uint64_t>(available / 2, WorkerMemoryFloor(unsigned(width)));
             // At most as many run at once as there are files to run.
             EXPECT_LE(std::min(pool.AtOnce(), c.toRun) * pool.MemoryEach(), budget + budget / 4);
             if (c.toRun == 1)
@@ -758,7 +758,7 @@ TEST(Batch, SharesEveryCoreAmongTheWorkersTheMemoryLetsRun)
                                    [&](const WorkerOptions& options) {
                                        const std::lock_guard<std::mutex> lock(mutex);
                                        cores.push_back(options.cores);
-                                       return Outcome();
+                                       return expected::image::kConverted;
                                    },
                                    std::nullopt});
         ConversionPool pool(std::move(conversions), width);
@@ -768,6 +768,56 @@ TEST(Batch, SharesEveryCoreAmongTheWorkersTheMemoryLetsRun)
             pool.AwaitEnd(std::chrono::hours(24));
         ASSERT_EQ(cores.size(), 2 * width);
         EXPECT_EQ(cores.front(), width / atOnce) << atOnce << " at once";
+    }
+}
+
+// A file that fails within its share of a batch's memory may only need more
+// of it: once the others are done it is tried again, alone, with the whole
+// budget and every core, and its second outcome counts. One that fails alone
+// too, or that ran alone the first time, is tried once.
+TEST(Batch, TriesAFileThatFailedWithinItsShareAgainAlone)
+{
+    for (const size_t width : kPoolWidths)
+    {
+        SCOPED_TRACE(testing::Message() << width << " wide");
+        struct Call
+        {
+            unsigned cores;
+            std::uint64_t memory;
+            int runningWithIt;
+        };
+        std::mutex mutex;
+        std::vector<Call> calls;
+        std::atomic<int> running{0};
+        std::atomic<std::uint64_t> share{0};
+        std::vector<PlannedConversion> conversions;
+        for (size_t i = 0; i < 2 * width; ++i)
+            conversions.push_back({"foto.png",
+                                   [&](const WorkerOptions& options) {
+                                       const int now = ++running;
+                                       {
+                                           const std::lock_guard<std::mutex> lock(mutex);
+                                           calls.push_back({options.cores, options.memoryLimit, now});
+                                       }
+                                       --running;
+                                       return options.memoryLimit > share ? expected::image::kConverted
+                                                                          : expected::image::kUnreadableSource;
+                                   },
+                                   std::nullopt});
+        ConversionPool pool(std::move(conversions), width);
+        share = pool.MemoryEach();
+        const bool again = pool.MemoryEach() < pool.MemoryAlone();
+        while (!pool.Advance())
+            pool.AwaitEnd(std::chrono::hours(24));
+        ASSERT_EQ(calls.size(), (again ? 4 : 2) * width);
+        for (const FileResult& result : pool.Results())
+            EXPECT_EQ(*result.outcome, again ? expected::image::kConverted : expected::image::kUnreadableSource);
+        for (size_t i = 2 * width; i < calls.size(); ++i)
+        {
+            EXPECT_EQ(calls[i].cores, width);
+            EXPECT_EQ(calls[i].memory, pool.MemoryAlone());
+            EXPECT_EQ(calls[i].runningWithIt, 1);
+        }
     }
 }
 
@@ -828,9 +878,9 @@ TEST(Batch, SharesOneMemoryBudgetAmongItsWorkers)
     }
     const std::uint64_t available = AvailableMemory();
     ConversionPool pool(std::move(conversions), 15);
-    const std::uint64_t budget = std::max<std::uint64_t>(available / 2, kWorkerMemoryFloor);
+    const std::uint64_t budget = std::max<std::uint64_t>(available / 2, WorkerMemoryFloor(15));
     EXPECT_LE(pool.AtOnce() * pool.MemoryEach(), budget + budget / 4) << "the budget was read as the batch began";
-    EXPECT_GE(pool.MemoryEach(), kWorkerMemoryFloor);
+    EXPECT_GE(pool.MemoryEach(), WorkerMemoryFloor(unsigned(15 / pool.AtOnce())));
 
     // Each child's peak while it runs; the spare started between
     // conversions holds no work and no more than its libraries.
