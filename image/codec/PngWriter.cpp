@@ -143,7 +143,8 @@ struct FilterType
     unsigned filter;
     std::uint8_t type;
 };
-constexpr FilterType kFilterTypes[] = {{PNG_FILTER_SUB, 1}, {PNG_FILTER_UP, 2}, {PNG_FILTER_AVG, 3}, {PNG_FILTER_PAETH, 4}};
+constexpr FilterType kFilterTypes[] = {
+    {PNG_FILTER_SUB, 1}, {PNG_FILTER_UP, 2}, {PNG_FILTER_AVG, 3}, {PNG_FILTER_PAETH, 4}};
 
 // `row` filtered into `out` (its type byte first) as libpng chooses: of the
 // filters allowed, the one whose bytes cost least, the earliest of equals.
@@ -337,6 +338,25 @@ bool WriteChunk(png_structp png, const char* name, const std::uint8_t* data, std
     return true;
 }
 
+// The stream goes out in IDAT chunks of the size libpng writes, 8 KiB, the
+// last with what is left; whatever does not fill a chunk yet stays in
+// `stream` for the next part.
+constexpr std::size_t kIdatBytes = 8192;
+
+bool WriteIdats(png_structp png, std::vector<std::uint8_t>& stream, bool last)
+{
+    std::size_t written = 0;
+    while (stream.size() - written >= kIdatBytes || (last && written < stream.size()))
+    {
+        const std::size_t size = std::min(kIdatBytes, stream.size() - written);
+        if (!WriteChunk(png, "IDAT", stream.data() + written, size))
+            return false;
+        written += size;
+    }
+    stream.erase(stream.begin(), stream.begin() + std::ptrdiff_t(written));
+    return true;
+}
+
 // The filtered rows are compressed and written a part at a time, so the
 // whole picture is never held twice. A part is many blocks, enough to keep
 // every thread busy.
@@ -361,9 +381,8 @@ bool WritePixels(png_structp png, FIBITMAP* bitmap, const RowLayout& layout, int
         const std::size_t size = std::size_t(count) * rowBytes;
         std::uint8_t* part = rows.data() + history;
         FilterRows(bitmap, layout, first, count, threads, part);
-        compressed.clear();
-        if (!deflate.Compress(part, size, first + count == height, compressed) ||
-            !WriteChunk(png, "IDAT", compressed.data(), compressed.size()))
+        const bool last = first + count == height;
+        if (!deflate.Compress(part, size, last, compressed) || !WriteIdats(png, compressed, last))
             return false;
         kept = std::min(size, history);
         std::memmove(part - kept, part + size - kept, kept);

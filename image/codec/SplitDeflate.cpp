@@ -39,8 +39,8 @@ struct Block
 
 // The deflate block of `length` bytes at `data`, primed with the `primed`
 // bytes before them.
-bool DeflateBlock(const std::uint8_t* data, std::size_t length, std::size_t primed, bool last, int level,
-                  int strategy, Block& block)
+bool DeflateBlock(const std::uint8_t* data, std::size_t length, std::size_t primed, bool last, int level, int strategy,
+                  Block& block)
 {
     RawDeflate deflater(level, strategy);
     if (!deflater.Ready())
@@ -62,6 +62,58 @@ bool DeflateBlock(const std::uint8_t* data, std::size_t length, std::size_t prim
     block.bytes.resize(block.bytes.size() - stream.avail_out);
     block.adler = adler32(1, data, uInt(length));
     return true;
+}
+
+// zlib's stream of `length` bytes in one go, with the window libpng picks
+// for it: below 16 KiB, the smallest that holds the input and the 262 bytes
+// the compressor looks ahead. The header then names the smallest window the
+// reader needs, which libpng also sets.
+constexpr std::size_t kSmallStream = 16384;
+
+int WindowBitsFor(std::size_t length)
+{
+    int bits = MAX_WBITS;
+    if (length <= kSmallStream)
+        for (std::size_t half = std::size_t(1) << (bits - 1); length + 262 <= half; half >>= 1)
+            --bits;
+    return bits;
+}
+
+void NarrowHeader(std::size_t length, std::uint8_t* header)
+{
+    unsigned info = header[0] >> 4;
+    if (length > kSmallStream || (header[0] & 0x0F) != Z_DEFLATED || info > 7)
+        return;
+    std::size_t half = std::size_t(1) << (info + 7);
+    if (length > half)
+        return;
+    do
+    {
+        half >>= 1;
+        --info;
+    } while (info > 0 && length <= half);
+    header[0] = std::uint8_t((header[0] & 0x0F) | info << 4);
+    const unsigned flags = header[1] & 0xE0;
+    header[1] = std::uint8_t(flags + 0x1F - ((unsigned(header[0]) << 8) + flags) % 0x1F);
+}
+
+bool DeflateWhole(const std::uint8_t* data, std::size_t length, int level, int strategy, std::vector<std::uint8_t>& out)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, WindowBitsFor(length), 8, strategy) != Z_OK)
+        return false;
+    const std::size_t start = out.size();
+    out.resize(start + deflateBound(&stream, uLong(length)));
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = uInt(length);
+    stream.next_out = out.data() + start;
+    stream.avail_out = uInt(out.size() - start);
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    deflateEnd(&stream);
+    out.resize(out.size() - stream.avail_out);
+    if (done)
+        NarrowHeader(length, out.data() + start);
+    return done;
 }
 
 // The two bytes that open a zlib stream with a 32 KiB window, with the level
@@ -91,6 +143,8 @@ SplitDeflate::SplitDeflate(int level, int strategy, unsigned threads)
 
 bool SplitDeflate::Compress(const std::uint8_t* data, std::size_t size, bool last, std::vector<std::uint8_t>& out)
 {
+    if (m_taken == 0 && last && size <= kBlockSize)
+        return DeflateWhole(data, size, m_level, m_strategy, out);
     const std::size_t count = std::max<std::size_t>(1, (size + kBlockSize - 1) / kBlockSize);
     std::vector<Block> blocks(count);
     RunOnThreads(std::min(m_threads, unsigned(count)), unsigned(count), [&](unsigned index) {

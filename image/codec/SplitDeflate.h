@@ -14,7 +14,9 @@
 //
 // The input comes in parts, and the blocks have a fixed size within each
 // part whatever the thread count: the same parts give the same bytes on
-// every machine. A part no larger than one block is one block.
+// every machine. A stream of one block is a plain zlib stream, with the
+// smallest window that holds it when it is small, as libpng makes it: the
+// same bytes libpng gives a small picture.
 class SplitDeflate
 {
 public:

@@ -23,6 +23,7 @@
 #include "common/WorkerJob.h"
 #include "image/ImageJob.h"
 #include "image/codec/PngWriter.h"
+#include "image/codec/SplitDeflate.h"
 
 using namespace fixtures;
 
@@ -194,7 +195,8 @@ const Case kPictures[] = {
 // Against FreeImage's own writer, with and without a colour profile, at one,
 // two and sixteen threads: the same chunks besides the pixels, the same rows
 // filtered the same way, the same pixels read back, and the same file at
-// every thread count; or, where FreeImage's writer fails, a failure too.
+// every thread count; a picture small enough for one block is today's file
+// byte for byte. Where FreeImage's writer fails, this one fails too.
 TEST(PngWriter, WritesWhatFreeImageWritesWithThePixelsCompressedSideBySide)
 {
     TempFolder folder;
@@ -219,6 +221,7 @@ TEST(PngWriter, WritesWhatFreeImageWritesWithThePixelsCompressedSideBySide)
             WriteBytes(folder / "oggi.png", today);
             const std::vector<Chunk> todays = ChunksOf(today);
             const std::string pixels = Decoded(folder / "oggi.png");
+            const bool oneBlock = FilteredRows(todays).size() <= SplitDeflate::kBlockSize;
             std::string first;
             for (const unsigned threads : {1u, 2u, 16u})
             {
@@ -232,6 +235,7 @@ TEST(PngWriter, WritesWhatFreeImageWritesWithThePixelsCompressedSideBySide)
                 if (first.empty())
                     first = file;
                 EXPECT_TRUE(file == first);
+                EXPECT_TRUE(!oneBlock || file == today);
             }
         }
 }
