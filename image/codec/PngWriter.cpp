@@ -98,42 +98,56 @@ inline std::size_t Cost(std::uint8_t value)
     return value < 128 ? value : 256 - value;
 }
 
-inline std::uint8_t Paeth(int left, int above, int aboveLeft)
+inline int Paeth(int left, int above, int aboveLeft)
 {
     const int p = above - aboveLeft;
     const int q = left - aboveLeft;
     const int pa = std::abs(p);
     const int pb = std::abs(q);
     const int pc = std::abs(p + q);
-    return std::uint8_t(pa <= pb && pa <= pc ? left : pb <= pc ? above : aboveLeft);
+    return pa <= pb && pa <= pc ? left : pb <= pc ? above : aboveLeft;
 }
 
 // One filter's bytes of `row` (the row above is `above`, `bpp` bytes a
-// pixel) into `out`, and their cost; it stops early, with a cost above
-// `limit`, once it cannot win.
+// pixel) into `out`, and their cost, from `predict`(left, above, above
+// left). It stops early, with a cost above `limit`, once it cannot win; it
+// looks only now and then, so that the loop stays simple enough for the
+// compiler to vectorise.
+template <typename Predict>
+std::size_t Filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, unsigned bpp,
+                   std::size_t limit, std::uint8_t* out, Predict predict)
+{
+    constexpr std::size_t kStretch = 1024;
+    std::size_t cost = 0;
+    std::size_t i = 0;
+    for (; i < bpp && i < length; ++i)
+    {
+        out[i] = std::uint8_t(row[i] - predict(0, above[i], 0));
+        cost += Cost(out[i]);
+    }
+    while (i < length && cost <= limit)
+        for (const std::size_t end = std::min(length, i + kStretch); i < end; ++i)
+        {
+            out[i] = std::uint8_t(row[i] - predict(row[i - bpp], above[i], above[i - bpp]));
+            cost += Cost(out[i]);
+        }
+    return cost;
+}
+
 std::size_t Filter(unsigned filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t length,
                    unsigned bpp, std::size_t limit, std::uint8_t* out)
 {
-    std::size_t cost = 0;
-    for (std::size_t i = 0; i < length; ++i)
+    switch (filter)
     {
-        const int left = i >= bpp ? row[i - bpp] : 0;
-        const int aboveLeft = i >= bpp ? above[i - bpp] : 0;
-        int predicted = 0;
-        if (filter == PNG_FILTER_SUB)
-            predicted = left;
-        else if (filter == PNG_FILTER_UP)
-            predicted = above[i];
-        else if (filter == PNG_FILTER_AVG)
-            predicted = (left + above[i]) / 2;
-        else if (filter == PNG_FILTER_PAETH)
-            predicted = Paeth(left, above[i], aboveLeft);
-        out[i] = std::uint8_t(row[i] - predicted);
-        cost += Cost(out[i]);
-        if (cost > limit)
-            break;
+    case PNG_FILTER_SUB:
+        return Filter(row, above, length, bpp, limit, out, [](int left, int, int) { return left; });
+    case PNG_FILTER_UP:
+        return Filter(row, above, length, bpp, limit, out, [](int, int up, int) { return up; });
+    case PNG_FILTER_AVG:
+        return Filter(row, above, length, bpp, limit, out, [](int left, int up, int) { return (left + up) / 2; });
+    default:
+        return Filter(row, above, length, bpp, limit, out, Paeth);
     }
-    return cost;
 }
 
 // The filters in the order libpng tries them, with the type byte each
