@@ -60,13 +60,24 @@ std::string FilteredRows(const std::vector<Chunk>& chunks)
     for (const Chunk& chunk : chunks)
         if (chunk.first == "IDAT")
             stream += chunk.second;
-    std::string rows(64 * 1024 * 1024, '\0');
-    uLongf size = uLongf(rows.size());
-    if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
-                   uLong(stream.size())) != Z_OK)
-        return "not a zlib stream";
-    rows.resize(size);
-    return rows;
+    z_stream inflater{};
+    if (inflateInit(&inflater) != Z_OK)
+        return "no inflater";
+    inflater.next_in = reinterpret_cast<Bytef*>(stream.data());
+    inflater.avail_in = uInt(stream.size());
+    std::string rows;
+    int status = Z_OK;
+    while (status == Z_OK)
+    {
+        char room[65536];
+        inflater.next_out = reinterpret_cast<Bytef*>(room);
+        inflater.avail_out = sizeof room;
+        status = inflate(&inflater, Z_NO_FLUSH);
+        rows.append(room, sizeof room - inflater.avail_out);
+    }
+    const bool whole = status == Z_STREAM_END && inflater.avail_in == 0;
+    inflateEnd(&inflater);
+    return whole ? rows : "not a zlib stream";
 }
 
 std::string Todays(FIBITMAP* bitmap, int flags)
@@ -188,7 +199,8 @@ const Case kPictures[] = {
     {"grey with a transparent level (written with its palette)", [] { return Coloured(GreyRamp(64, 48)); }},
     {"tiny", [] { return Shades(1, 1, 24); }},
     {"with what a photo carries", [] { return Described(Shades(120, 80, 24)); }},
-    {"RGB over two parts", [] { return Shades(2100, 1400, 24); }},
+    // Palette rows are not filtered, which keeps a picture this large quick.
+    {"palette over two parts", [] { return Coloured(Shades(3000, 2900, 8)); }},
 };
 } // namespace
 
@@ -221,7 +233,8 @@ TEST(PngWriter, WritesWhatFreeImageWritesWithThePixelsCompressedSideBySide)
             WriteBytes(folder / "oggi.png", today);
             const std::vector<Chunk> todays = ChunksOf(today);
             const std::string pixels = Decoded(folder / "oggi.png");
-            const bool oneBlock = FilteredRows(todays).size() <= SplitDeflate::kBlockSize;
+            const std::string rows = FilteredRows(todays);
+            const bool oneBlock = rows.size() <= SplitDeflate::kBlockSize;
             std::string first;
             for (const unsigned threads : {1u, 2u, 16u})
             {
@@ -230,7 +243,7 @@ TEST(PngWriter, WritesWhatFreeImageWritesWithThePixelsCompressedSideBySide)
                 ASSERT_FALSE(file.empty());
                 const std::vector<Chunk> chunks = ChunksOf(file);
                 EXPECT_TRUE(AllButPixels(chunks) == AllButPixels(todays));
-                EXPECT_TRUE(FilteredRows(chunks) == FilteredRows(todays));
+                EXPECT_TRUE(FilteredRows(chunks) == rows);
                 EXPECT_TRUE(Decoded(folder / "nuovo.png") == pixels);
                 if (first.empty())
                     first = file;
