@@ -8,7 +8,8 @@ class OutputFile;
 // holds every chunk FreeImage's PNG writer gives the bitmap, with the same
 // content, and the same rows filtered as libpng filters them there; only
 // the compressed stream differs, cut into blocks compressed side by side
-// (see SplitDeflate.h), a little larger for it.
+// (see SplitDeflate.h), a few hundred bytes larger on a photo for it. A
+// picture whose rows fit one block is FreeImage's file byte for byte.
 
 // Whether WritePng takes the bitmap with these FreeImage PNG save flags: a
 // standard 8-bit grey or palette picture (inverted grey excepted) or a
