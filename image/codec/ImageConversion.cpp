@@ -74,7 +74,7 @@ Outcome ConvertAtWidth(const ImageRequest& request, int width, SourceFile& file,
         return ConvertToIcon(std::move(image), source.orientation, source.profile, width, *outputHeight, request.cores,
                              output, progress);
     image = ScaleUpright(std::move(image), source.orientation, width, *outputHeight, request.cores);
-    return SaveScaled(std::move(image), source.profile, target, output, progress);
+    return SaveScaled(std::move(image), source.profile, target, request.cores, output, progress);
 }
 
 // A batch reads each picture's own size first, to keep it from being enlarged.

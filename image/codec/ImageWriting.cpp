@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "image/ImageOutcomes.h"
+#include "image/codec/HelperThreads.h"
+#include "image/codec/PngWriter.h"
 #include "image/codec/WebpWriter.h"
 
 namespace
@@ -36,20 +38,24 @@ long DLL_CALLCONV TellOutput(fi_handle handle)
     return static_cast<long>(static_cast<OutputFile*>(handle)->Tell());
 }
 
-// WebP goes through libwebp itself, at its default effort (see WebpWriter.h).
-bool WriteImage(FIBITMAP* image, const ImageFormat& format, OutputFile& output)
+// WebP goes through libwebp itself, at its default effort (see WebpWriter.h);
+// PNG through a writer that compresses on several cores (see PngWriter.h),
+// for the kinds of picture it takes.
+bool WriteImage(FIBITMAP* image, const ImageFormat& format, unsigned cores, OutputFile& output)
 {
     if (format.format == FIF_WEBP)
         return WriteWebp(image, format.saveFlags, output);
+    if (format.format == FIF_PNG && WritesAsPng(image, format.saveFlags))
+        return WritePng(image, format.saveFlags, ThreadCount(cores), output);
     FreeImageIO io{ReadFromOutput, WriteToOutput, SeekInOutput, TellOutput};
     return FreeImage_SaveToHandle(format.format, image, &io, &output, format.saveFlags);
 }
 
-bool Save(FreeImageBitmap image, const ImageFormat& format, OutputFile& output)
+bool Save(FreeImageBitmap image, const ImageFormat& format, unsigned cores, OutputFile& output)
 {
     if (!output.IsOpen())
         return false;
-    return WriteImage(image.get(), format, output) && output.Complete();
+    return WriteImage(image.get(), format, cores, output) && output.Complete();
 }
 
 // The source's profile goes into formats that carry one; for the others the
@@ -73,13 +79,13 @@ bool SaveBytes(const std::vector<std::uint8_t>& bytes, OutputFile& output)
 }
 
 Outcome SaveScaled(FreeImageBitmap image, const std::optional<ColourProfile>& profile, const ImageFormat& target,
-                   OutputFile& output, const ProgressObserver& progress)
+                   unsigned cores, OutputFile& output, const ProgressObserver& progress)
 {
     if (!image)
         return ImageOutcome(ImageEnding::CannotResize);
     ApplyProfile(image.get(), profile, target);
     ReportProgress(progress, Stage::Writing);
-    if (!Save(std::move(image), target, output))
+    if (!Save(std::move(image), target, cores, output))
         return ImageOutcome(ImageEnding::WriteFailed);
     return ImageOutcome(ImageEnding::Converted);
 }

@@ -17,7 +17,8 @@
 // The bytes as the whole output, completed; false when any write failed.
 bool SaveBytes(const std::vector<std::uint8_t>& bytes, OutputFile& output);
 
-// The finished picture written as `target`, from the writing stage on; a
+// The finished picture written as `target`, from the writing stage on, on
+// up to `cores` cores (0: all of them) where the writer can use them; a
 // null picture (scaling failed) ends as one that cannot be resized.
 Outcome SaveScaled(FreeImageBitmap image, const std::optional<ColourProfile>& profile, const ImageFormat& target,
-                   OutputFile& output, const ProgressObserver& progress);
+                   unsigned cores, OutputFile& output, const ProgressObserver& progress);

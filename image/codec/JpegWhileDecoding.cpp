@@ -83,5 +83,5 @@ std::optional<Outcome> ConvertJpegWhileDecoding(const SourceFile& file, int widt
     if (const std::vector<BYTE>& late = rows->LateMarkers(); !late.empty())
         if (const FreeImageBitmap whole = JpegHeaderBitmap(file, LoadFlags(FIF_JPEG, upright, width), late))
             FreeImage_CloneMetadata(image.get(), whole.get());
-    return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);
+    return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, cores, output, progress);
 }

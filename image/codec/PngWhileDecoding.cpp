@@ -59,5 +59,5 @@ std::optional<Outcome> ConvertPngWhileDecoding(const SourceFile& file, int width
     if (!image)
         return std::nullopt;
     rows->PutTextsOn(image.get());
-    return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, output, progress);
+    return SaveScaled(TurnUpright(std::move(image), layout->orientation), profile, target, cores, output, progress);
 }

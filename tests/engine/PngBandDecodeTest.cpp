@@ -207,7 +207,7 @@ Outcome LoadedWhole(SourceFile& file, const ImageFormat& target, OutputFile& out
     if (!image || !height)
         return ImageOutcome(ImageEnding::CannotResize);
     image = ScaleUpright(std::move(image), source.orientation, kResultWidth, *height, 1);
-    return SaveScaled(std::move(image), source.profile, target, output, {});
+    return SaveScaled(std::move(image), source.profile, target, 1, output, {});
 }
 
 using Way = std::function<std::optional<Outcome>(SourceFile&, const ImageFormat&, OutputFile&)>;
