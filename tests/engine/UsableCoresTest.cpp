@@ -13,44 +13,60 @@
 namespace
 {
 #ifdef _WIN32
-// The process's mask: Windows has no mask a thread could ask for its own.
-bool HoldToFirstCores(unsigned count)
+// The process's mask, given back as it was: Windows has no mask a thread
+// could ask for its own.
+class FirstCoresHeld
 {
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
-        return false;
-    DWORD_PTR held = 0;
-    for (unsigned bit = 0, kept = 0; bit < sizeof held * 8 && kept < count; ++bit)
-        if (process & (DWORD_PTR(1) << bit))
-            held |= DWORD_PTR(1) << bit, ++kept;
-    return SetProcessAffinityMask(GetCurrentProcess(), held) != 0;
-}
+public:
+    explicit FirstCoresHeld(unsigned count)
+    {
+        DWORD_PTR system = 0;
+        if (!GetProcessAffinityMask(GetCurrentProcess(), &m_saved, &system))
+            return;
+        DWORD_PTR held = 0;
+        for (unsigned bit = 0, kept = 0; bit < sizeof held * 8 && kept < count; ++bit)
+            if (m_saved & (DWORD_PTR(1) << bit))
+                held |= DWORD_PTR(1) << bit, ++kept;
+        m_holds = SetProcessAffinityMask(GetCurrentProcess(), held) != 0;
+    }
+    ~FirstCoresHeld()
+    {
+        if (m_holds)
+            SetProcessAffinityMask(GetCurrentProcess(), m_saved);
+    }
+    FirstCoresHeld(const FirstCoresHeld&) = delete;
+    FirstCoresHeld& operator=(const FirstCoresHeld&) = delete;
 
-void Release()
-{
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
-        SetProcessAffinityMask(GetCurrentProcess(), system);
-}
+    bool Holds() const { return m_holds; }
+
+private:
+    DWORD_PTR m_saved = 0;
+    bool m_holds = false;
+};
 #else
 // The calling thread's mask, which the process's own threads and children
-// inherit.
-bool HoldToFirstCores(unsigned count)
+// inherit; the thread it is held in ends with the test's look.
+class FirstCoresHeld
 {
-    cpu_set_t mask;
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0)
-        return false;
-    cpu_set_t held;
-    CPU_ZERO(&held);
-    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && unsigned(kept) < count; ++cpu)
-        if (CPU_ISSET(cpu, &mask))
-            CPU_SET(cpu, &held), ++kept;
-    return sched_setaffinity(0, sizeof held, &held) == 0;
-}
+public:
+    explicit FirstCoresHeld(unsigned count)
+    {
+        cpu_set_t mask;
+        if (sched_getaffinity(0, sizeof mask, &mask) != 0)
+            return;
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && unsigned(kept) < count; ++cpu)
+            if (CPU_ISSET(cpu, &mask))
+                CPU_SET(cpu, &held), ++kept;
+        m_holds = sched_setaffinity(0, sizeof held, &held) == 0;
+    }
 
-void Release() {}
+    bool Holds() const { return m_holds; }
+
+private:
+    bool m_holds = false;
+};
 #endif
 } // namespace
 
@@ -67,9 +83,9 @@ TEST(UsableCores, AreThoseOfTheAffinityMask)
         unsigned seen = 0;
         bool holds = false;
         std::thread([&] {
-            holds = HoldToFirstCores(held);
+            const FirstCoresHeld cores(held);
+            holds = cores.Holds();
             seen = UsableCores();
-            Release();
         }).join();
         ASSERT_TRUE(holds) << held;
         EXPECT_EQ(seen, held);
