@@ -15,12 +15,16 @@ namespace fixtures
 // Gives the four samples of the pixel at (x, y), from the top-left corner.
 using CmykSamplesAt = std::function<void(unsigned x, unsigned y, JSAMPLE* cmyk)>;
 
-// A JPEG of CMYK samples stored as CMYK or as YCCK, with Adobe's marker or
-// without it, and with the profile given; FreeImage cannot write one. The
-// samples are stored as given: inverted ones, as Adobe's writers keep them,
-// are the caller's to invert.
-inline std::string CmykJpegOf(unsigned width, unsigned height, J_COLOR_SPACE stored, bool adobeMarker, int quality,
-                              const CmykSamplesAt& samples, const std::vector<JOCTET>& profile = {})
+// Gives the samples of row y, from the top, `components` to a pixel.
+using JpegRowAt = std::function<void(unsigned y, JSAMPLE* row)>;
+// Sets the compression up, once its defaults are set; or writes markers,
+// once it has started.
+using JpegCompression = std::function<void(jpeg_compress_struct& info)>;
+
+// The JPEG libjpeg writes of the rows given, set up as `setUp` says.
+inline std::string WrittenJpeg(unsigned width, unsigned height, int components, J_COLOR_SPACE given,
+                               const JpegCompression& setUp, const JpegRowAt& rowAt,
+                               const JpegCompression& started = {})
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -31,20 +35,17 @@ inline std::string CmykJpegOf(unsigned width, unsigned height, J_COLOR_SPACE sto
     jpeg_mem_dest(&info, &bytes, &size);
     info.image_width = width;
     info.image_height = height;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.input_components = components;
+    info.in_color_space = given;
     jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, stored);
-    info.write_Adobe_marker = adobeMarker;
-    jpeg_set_quality(&info, quality, TRUE);
+    setUp(info);
     jpeg_start_compress(&info, TRUE);
-    if (!profile.empty())
-        jpeg_write_icc_profile(&info, profile.data(), static_cast<unsigned>(profile.size()));
-    std::vector<JSAMPLE> row(std::size_t(width) * 4);
+    if (started)
+        started(info);
+    std::vector<JSAMPLE> row(std::size_t(width) * unsigned(components));
     while (info.next_scanline < height)
     {
-        for (unsigned x = 0; x < width; ++x)
-            samples(x, info.next_scanline, &row[std::size_t(x) * 4]);
+        rowAt(info.next_scanline, row.data());
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -53,6 +54,30 @@ inline std::string CmykJpegOf(unsigned width, unsigned height, J_COLOR_SPACE sto
     std::string file(reinterpret_cast<const char*>(bytes), size);
     std::free(bytes);
     return file;
+}
+
+// A JPEG of CMYK samples stored as CMYK or as YCCK, with Adobe's marker or
+// without it, and with the profile given; FreeImage cannot write one. The
+// samples are stored as given: inverted ones, as Adobe's writers keep them,
+// are the caller's to invert.
+inline std::string CmykJpegOf(unsigned width, unsigned height, J_COLOR_SPACE stored, bool adobeMarker, int quality,
+                              const CmykSamplesAt& samples, const std::vector<JOCTET>& profile = {})
+{
+    return WrittenJpeg(
+        width, height, 4, JCS_CMYK,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, stored);
+            info.write_Adobe_marker = adobeMarker;
+            jpeg_set_quality(&info, quality, TRUE);
+        },
+        [&](unsigned y, JSAMPLE* row) {
+            for (unsigned x = 0; x < width; ++x)
+                samples(x, y, row + std::size_t(x) * 4);
+        },
+        [&](jpeg_compress_struct& info) {
+            if (!profile.empty())
+                jpeg_write_icc_profile(&info, profile.data(), static_cast<unsigned>(profile.size()));
+        });
 }
 
 // CMYK noise as print software writes it (with Adobe's marker), stored as

@@ -12,6 +12,7 @@
 
 #include "BmpResults.h"
 #include "ExpectedOutcomes.h"
+#include "JpegFixtures.h"
 #include "common/SourceFile.h"
 #include "common/WorkerJob.h"
 #include "image/ImageJob.h"
@@ -57,50 +58,32 @@ const jpeg_scan_info kComponentByComponent[] = {
 std::string ProgressiveJpeg(unsigned width, unsigned height, const Layout& layout,
                             const jpeg_scan_info* scans = nullptr, int scanCount = 0)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = layout.components;
-    info.in_color_space = layout.components == 1 ? JCS_GRAYSCALE : layout.components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, layout.stored);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = layout.h;
-    info.comp_info[0].v_samp_factor = layout.v;
-    jpeg_simple_progression(&info);
-    if (scans)
-    {
-        info.scan_info = scans;
-        info.num_scans = scanCount;
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(width) * unsigned(layout.components));
+    const int components = layout.components;
+    const J_COLOR_SPACE given = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     std::uint32_t state = 1234;
-    while (info.next_scanline < height)
-    {
-        const unsigned y = info.next_scanline;
-        for (unsigned x = 0; x < width; ++x)
-            for (int c = 0; c < layout.components; ++c)
+    return WrittenJpeg(
+        width, height, components, given,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, layout.stored);
+            jpeg_set_quality(&info, 90, TRUE);
+            info.comp_info[0].h_samp_factor = layout.h;
+            info.comp_info[0].v_samp_factor = layout.v;
+            jpeg_simple_progression(&info);
+            if (scans)
             {
-                state = state * 1664525u + 1013904223u;
-                const unsigned smooth = (x * (c + 1) + y * (3 - c % 3)) % 256;
-                row[std::size_t(x) * unsigned(layout.components) + unsigned(c)] =
-                    JSAMPLE((smooth + (state >> 28)) & 0xFF);
+                info.scan_info = scans;
+                info.num_scans = scanCount;
             }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string file(reinterpret_cast<const char*>(bytes), size);
-    std::free(bytes);
-    return file;
+        },
+        [&](unsigned y, JSAMPLE* row) {
+            for (unsigned x = 0; x < width; ++x)
+                for (int c = 0; c < components; ++c)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    const unsigned smooth = (x * (c + 1) + y * (3 - c % 3)) % 256;
+                    row[std::size_t(x) * unsigned(components) + unsigned(c)] = JSAMPLE((smooth + (state >> 28)) & 0xFF);
+                }
+        });
 }
 
 // The rows of one plain libjpeg decode at 1/scale with the accurate DCT, as
