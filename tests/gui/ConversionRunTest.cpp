@@ -697,11 +697,16 @@ TEST(Results, TheDialogNamesThePickedFileBelowConverti)
 #ifdef __linux__
 namespace
 {
-// A value of a child's /proc status, in KiB; 0 once it has gone.
-std::uint64_t ChildStatusKiB(long child, const std::string& field)
+// A value of a child's /proc status, in KiB; 0 once it has gone, and 0
+// while it is still the copy of this process it was spawned as, before it
+// became the worker: that copy's peak is this process's.
+std::uint64_t WorkerStatusKiB(long child, const std::string& field)
 {
     std::istringstream status(FileBytes(wxString::Format("/proc/%ld/status", child)));
-    for (std::string line; std::getline(status, line);)
+    std::string line;
+    if (!std::getline(status, line) || line.find("convertitore-qu") == std::string::npos)
+        return 0;
+    while (std::getline(status, line))
         if (line.rfind(field + ":", 0) == 0)
             return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10);
     return 0;
@@ -892,7 +897,7 @@ TEST(Batch, SharesOneMemoryBudgetAmongItsWorkers)
             std::uint64_t together = 0;
             for (long child : ChildProcesses())
             {
-                peakKiB[child] = std::max(peakKiB[child], ChildStatusKiB(child, "VmPeak"));
+                peakKiB[child] = std::max(peakKiB[child], WorkerStatusKiB(child, "VmPeak"));
                 together += peakKiB[child];
             }
             mostTogetherKiB = std::max(mostTogetherKiB, together);
@@ -902,6 +907,8 @@ TEST(Batch, SharesOneMemoryBudgetAmongItsWorkers)
         std::chrono::seconds(120)));
     const std::uint64_t spareKiB = 1 << 20;
     EXPECT_LE(mostTogetherKiB, (pool.AtOnce() * pool.MemoryEach() >> 10) + spareKiB);
+    EXPECT_GE(std::count_if(peakKiB.begin(), peakKiB.end(), [](const auto& child) { return child.second > 0; }), 15)
+        << "every file's worker was watched";
     for (const FileResult& result : pool.Results())
     {
         ASSERT_TRUE(result.outcome) << result.sourcePath;
